@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Each command of brevanti-cli lives in its own file; args exclude the program and command names.
+// Commands print JSON Lines on stdout, errors on stderr, and return the process exit code.
+namespace brevanti::cli {
+
+using Args = std::vector<std::string>;
+
+int CmdDecode(const Args& args);   // cli_decode.cpp
+int CmdPorts(const Args& args);    // cli_gateway.cpp
+int CmdConnect(const Args& args);  // cli_gateway.cpp
+int CmdMonitor(const Args& args);  // cli_gateway.cpp
+int CmdProject(const Args& args);  // cli_project.cpp
+int CmdLibrary(const Args& args);  // cli_library.cpp
+
+} // namespace brevanti::cli

@@ -1,0 +1,53 @@
+#include "app/cli/cli_commands.h"
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const brevanti::cli::Args&);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"decode", brevanti::cli::CmdDecode, "decode [--raw] [HEX ...]     decode ESP3 bytes (arguments or stdin)"},
+    {"ports", brevanti::cli::CmdPorts, "ports                        list serial ports"},
+    {"connect", brevanti::cli::CmdConnect, "connect [--port PATH]...     find the gateway and report it"},
+    {"monitor", brevanti::cli::CmdMonitor,
+     "monitor [--port PATH]... [--seconds N] [--count N]   print received packets"},
+    {"project", brevanti::cli::CmdProject, "project info|resave|check ...  inspect project files"},
+    {"library", brevanti::cli::CmdLibrary, "library list|show|update|build ...  the device library"},
+};
+
+int Usage(std::ostream& out) {
+    out << "usage: brevanti-cli COMMAND [ARGS]\n\ncommands:\n";
+    for (const auto& c : kCommands)
+        out << "  " << c.usage << "\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage(std::cerr);
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+        Usage(std::cout);
+        return 0;
+    }
+    for (const auto& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0) {
+            try {
+                return c.run(brevanti::cli::Args(argv + 2, argv + argc));
+            } catch (const std::exception& e) {
+                std::cerr << e.what() << "\n";
+                return 1;
+            }
+        }
+    }
+    std::cerr << "unknown command: " << argv[1] << "\n";
+    return Usage(std::cerr);
+}
