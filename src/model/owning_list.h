@@ -30,24 +30,31 @@ public:
     // Takes ownership; returns the item.
     T* Add(std::unique_ptr<T> item) {
         fItems.push_back(std::move(item));
+        DoItemAdded(*fItems.back());
         return fItems.back().get();
     }
-    void Delete(int index) {
-        CheckIndex(index);
-        fItems.erase(fItems.begin() + index);
-    }
+    void Delete(int index) { Extract(index); }
     std::unique_ptr<T> Extract(int index) {
         CheckIndex(index);
+        DoItemRemoving(*fItems[static_cast<size_t>(index)]);
         auto item = std::move(fItems[static_cast<size_t>(index)]);
         fItems.erase(fItems.begin() + index);
         return item;
     }
-    void Clear() { fItems.clear(); }
+    void Clear() {
+        for (const auto& item : fItems)
+            DoItemRemoving(*item);
+        fItems.clear();
+    }
 
     auto begin() const { return fItems.begin(); }
     auto end() const { return fItems.end(); }
 
 protected:
+    // Lists that keep look-up indexes or back references beside their items override these.
+    virtual void DoItemAdded(T&) {}
+    virtual void DoItemRemoving(T&) {}
+
     void CheckIndex(int index) const {
         if (index < 0 || index >= Count())
             throw EModelError("List index out of bounds (" + std::to_string(index) + ")");
