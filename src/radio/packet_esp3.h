@@ -143,7 +143,6 @@ public:
     std::unique_ptr<TPacketESP3> CreateCopy() const override;
     void LoadFromBytes(const uint8_t* data, size_t size) override;
     using TPacketESP3::LoadFromBytes;
-    void Assign(const TPacketESP3& source) override;
 
     // Raises std::out_of_range for an index outside 0 .. count-1.
     const TSubTelegramData& GetSubTelegramData(int index) const;
