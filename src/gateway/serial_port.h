@@ -30,8 +30,12 @@ public:
     virtual uint64_t GetConnectionSerial() const = 0;
     virtual std::string GetLastErrorText() const = 0;
 
-    // All bytes received and not yet read.
-    virtual TDynamicByteArray ReadEnOceanBytes() = 0;
+    // All bytes received and not yet read, with the serial of the connection they came from.
+    virtual TDynamicByteArray ReadEnOceanBytes(uint64_t& connectionSerial) = 0;
+    TDynamicByteArray ReadEnOceanBytes() {
+        uint64_t serial = 0;
+        return ReadEnOceanBytes(serial);
+    }
     // Raise EComError when the port is not open or the write fails.
     virtual void WriteEnOceanByte(uint8_t value) { WriteEnOceanBytes(&value, 1); }
     virtual void WriteEnOceanBytes(const uint8_t* data, size_t count) = 0;

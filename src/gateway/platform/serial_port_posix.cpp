@@ -98,6 +98,10 @@ bool TSerialPort::ConnectAndOpen() {
     fFd = fd;
     fWakeFd = wakeFd;
     uint64_t serial = ++fSerialCounter;
+    {
+        std::lock_guard received(fReceived->Mutex);
+        fReceived->Serial = serial;
+    }
     fOpenSerial = serial;
     fReader = std::jthread([this, fd, wakeFd, serial](std::stop_token stop) { ReaderLoop(stop, fd, wakeFd, serial); });
     return true;
@@ -142,8 +146,9 @@ std::string TSerialPort::GetLastErrorText() const {
     return fLastError;
 }
 
-TDynamicByteArray TSerialPort::ReadEnOceanBytes() {
+TDynamicByteArray TSerialPort::ReadEnOceanBytes(uint64_t& connectionSerial) {
     std::lock_guard lock(fReceived->Mutex);
+    connectionSerial = fReceived->Serial;
     TDynamicByteArray bytes;
     bytes.swap(fReceived->Bytes);
     return bytes;

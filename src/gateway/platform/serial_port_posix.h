@@ -29,7 +29,8 @@ public:
     bool IsOpen() const override;
     uint64_t GetConnectionSerial() const override;
     std::string GetLastErrorText() const override;
-    TDynamicByteArray ReadEnOceanBytes() override;
+    TDynamicByteArray ReadEnOceanBytes(uint64_t& connectionSerial) override;
+    using ISerialPort::ReadEnOceanBytes;
     void WriteEnOceanBytes(const uint8_t* data, size_t count) override;
 
 private:
@@ -38,6 +39,7 @@ private:
     struct TReceived {
         std::mutex Mutex;
         TDynamicByteArray Bytes;
+        uint64_t Serial = 0;  // the connection the bytes came from
         bool DeliveryQueued = false;
     };
 
