@@ -1,0 +1,113 @@
+#pragma once
+
+#include "model/guid.h"
+#include "radio/conversion_utils.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+// Strict readers of single JSON members for the FromJSON operations: each returns false, and leaves its target
+// alone, when the member is missing, of another JSON type, or (for integers) not a whole number that fits the
+// target type. Nothing here raises.
+namespace brevanti::jsonfields {
+
+inline const json* Member(const json& object, const char* key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+inline bool IntegerValue(const json& value, int64_t min, int64_t max, int64_t& out) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        const int64_t v = value.get<int64_t>();
+        if (v < min || v > max)
+            return false;
+        out = v;
+        return true;
+    }
+    if (value.is_number_unsigned()) {
+        const uint64_t v = value.get<uint64_t>();
+        if (max < 0 || v > static_cast<uint64_t>(max))
+            return false;
+        out = static_cast<int64_t>(v);
+        return true;
+    }
+    if (value.is_number_float()) {
+        // A whole number written with a fraction part (5.0) is still that number; 5.5 is not an integer.
+        const double v = value.get<double>();
+        if (!std::isfinite(v) || v != std::trunc(v) || v < static_cast<double>(min) || v > static_cast<double>(max))
+            return false;
+        out = static_cast<int64_t>(v);
+        return true;
+    }
+    return false;
+}
+
+inline bool ReadInteger(const json& object, const char* key, int64_t min, int64_t max, int64_t& out) {
+    const json* value = Member(object, key);
+    return value != nullptr && IntegerValue(*value, min, max, out);
+}
+
+inline bool ReadInt32(const json& object, const char* key, int32_t& out) {
+    int64_t v;
+    if (!ReadInteger(object, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+inline bool ReadUInt32(const json& object, const char* key, uint32_t& out) {
+    int64_t v;
+    if (!ReadInteger(object, key, 0, std::numeric_limits<uint32_t>::max(), v))
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+inline bool ReadByte(const json& object, const char* key, uint8_t& out) {
+    int64_t v;
+    if (!ReadInteger(object, key, 0, 255, v))
+        return false;
+    out = static_cast<uint8_t>(v);
+    return true;
+}
+
+inline bool ReadDouble(const json& object, const char* key, double& out) {
+    const json* value = Member(object, key);
+    if (value == nullptr || !value->is_number())
+        return false;
+    out = value->get<double>();
+    return true;
+}
+
+inline bool ReadBool(const json& object, const char* key, bool& out) {
+    const json* value = Member(object, key);
+    if (value == nullptr || !value->is_boolean())
+        return false;
+    out = value->get<bool>();
+    return true;
+}
+
+inline bool ReadString(const json& object, const char* key, std::string& out) {
+    const json* value = Member(object, key);
+    if (value == nullptr || !value->is_string())
+        return false;
+    out = value->get_ref<const std::string&>();
+    return true;
+}
+
+inline bool ReadGuid(const json& object, const char* key, TGuid& out) {
+    const json* value = Member(object, key);
+    if (value == nullptr || !value->is_string())
+        return false;
+    const auto guid = TGuid::TryParse(value->get_ref<const std::string&>());
+    if (!guid)
+        return false;
+    out = *guid;
+    return true;
+}
+
+} // namespace brevanti::jsonfields

@@ -1,0 +1,233 @@
+#include "model/parameter_instance.h"
+
+#include "model/json_fields.h"
+#include "model/map_text.h"
+
+#include <limits>
+
+namespace brevanti {
+
+using namespace jsonfields;
+
+void TDbParameterInstance::Clear() {
+    fUID = TGuid{};
+    fParamDefnId = TGuid{};
+    fDeviceChannelId = TGuid{};
+    fStorageByteCount = 1;
+    fBigEndian = true;
+    fStartAddrOperating.clear();
+    fStartAddrPreComm.clear();
+    fStartAddrFactoryDefault.clear();
+    fParameterMin = fParameterMax = fParameterDefault = 0;
+    fParameterDecimalPlaces = 0;
+    fEngineeringMin = fEngineeringMax = 0;
+    fEngineeringMappingFunction.clear();
+    fEnumerationMap.clear();
+}
+
+void TDbParameterInstance::Assign(const TDbParameterInstance& source) {
+    if (&source == this)
+        return;
+    fUID = source.fUID;
+    fParamDefnId = source.fParamDefnId;
+    fDeviceChannelId = source.fDeviceChannelId;
+    SetStorageByteCount(source.fStorageByteCount);
+    fBigEndian = source.fBigEndian;
+    SetStartAddrOperating(source.fStartAddrOperating);
+    SetStartAddrPreCommission(source.fStartAddrPreComm);
+    SetStartAddrFactoryDefault(source.fStartAddrFactoryDefault);
+    // Straight copies: the source already holds min <= default <= max.
+    fParameterMin = source.fParameterMin;
+    fParameterMax = source.fParameterMax;
+    fParameterDefault = source.fParameterDefault;
+    SetParamDecimalPlaces(source.fParameterDecimalPlaces);
+    fEngineeringMin = source.fEngineeringMin;
+    fEngineeringMax = source.fEngineeringMax;
+    fEngineeringMappingFunction = source.fEngineeringMappingFunction;
+    fEnumerationMap = source.fEnumerationMap;
+}
+
+void TDbParameterInstance::SetStorageByteCount(int32_t value) {
+    if (value <= 0)
+        throw EModelError("TDbParameterInstance.SetStorageByteCount: Value passed must be greater than zero");
+    fStorageByteCount = value;
+}
+
+namespace {
+
+bool IsHexAddress(const std::string& text) {
+    if (text.size() > 8)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+void CheckAddress(const std::string& text, const char* setter) {
+    if (!IsHexAddress(text))
+        throw EModelError(std::string("TDbParameterInstance.") + setter +
+                          ": String does not represent hexadecimal address");
+}
+
+} // namespace
+
+void TDbParameterInstance::SetStartAddrOperating(const std::string& value) {
+    CheckAddress(value, "SetStartAddrOperating");
+    fStartAddrOperating = value;
+}
+
+void TDbParameterInstance::SetStartAddrPreCommission(const std::string& value) {
+    CheckAddress(value, "SetStartAddrPreCommission");
+    fStartAddrPreComm = value;
+}
+
+void TDbParameterInstance::SetStartAddrFactoryDefault(const std::string& value) {
+    CheckAddress(value, "SetStartAddrFactoryDefault");
+    fStartAddrFactoryDefault = value;
+}
+
+void TDbParameterInstance::SetParameterMin(double value) {
+    fParameterMin = value;
+    if (value > fParameterMax)
+        fParameterMax = value;
+    if (fParameterMin > fParameterDefault)
+        fParameterDefault = fParameterMin;
+}
+
+void TDbParameterInstance::SetParameterMax(double value) {
+    fParameterMax = value;
+    if (value < fParameterMin)
+        fParameterMin = value;
+    if (fParameterDefault > fParameterMax)
+        fParameterDefault = fParameterMax;
+}
+
+void TDbParameterInstance::SetParameterDefault(double value) {
+    fParameterDefault = value;
+    if (value < fParameterMin)
+        fParameterMin = value;
+    if (fParameterDefault > fParameterMax)
+        fParameterMax = fParameterDefault;
+}
+
+void TDbParameterInstance::SetParamDecimalPlaces(int32_t value) {
+    if (value < 0)
+        throw EModelError("TDbParameterInstance.SetParamDecimalPlaces:  Value must be greater than or equal to zero.");
+    fParameterDecimalPlaces = value;
+}
+
+void TDbParameterInstance::SetEngineeringMin(double value) {
+    fEngineeringMin = value;
+    if (value > fEngineeringMax)
+        fEngineeringMax = value;
+}
+
+void TDbParameterInstance::SetEngineeringMax(double value) {
+    fEngineeringMax = value;
+    if (value < fEngineeringMin)
+        fEngineeringMin = value;
+}
+
+std::string TDbParameterInstance::EnumerationMapToString() const { return maptext::ToText(fEnumerationMap); }
+
+void TDbParameterInstance::EnumerationMapFromString(std::string_view mapString) {
+    maptext::FromText(mapString, fEnumerationMap, 0, std::numeric_limits<uint32_t>::max(),
+                      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+json TDbParameterInstance::ToJSON() const {
+    json result = json::object();
+    result["UID"] = fUID.ToString();
+    result["ParameterDefnId"] = fParamDefnId.ToString();
+    result["DeviceChannelId"] = fDeviceChannelId.ToString();
+    result["StorageByteCount"] = fStorageByteCount;
+    result["BigEndian"] = fBigEndian;
+    result["ParameterMin"] = fParameterMin;
+    result["ParameterMax"] = fParameterMax;
+    result["ParameterDefault"] = fParameterDefault;
+    result["ParameterDecimalPlaces"] = fParameterDecimalPlaces;
+    result["EngineeringMin"] = fEngineeringMin;
+    result["EngineeringMax"] = fEngineeringMax;
+    result["EngineeringMappingFunction"] = fEngineeringMappingFunction;
+    result["StartAddrOperating"] = fStartAddrOperating;
+    result["StartAddrPreCommission"] = fStartAddrPreComm;
+    result["StartAddrFactoryDefault"] = fStartAddrFactoryDefault;
+    json map = json::array();
+    for (const auto& [option, raw] : fEnumerationMap) {
+        json entry = json::object();
+        entry["EnumValue"] = option;
+        entry["EngValue"] = raw;
+        map.push_back(std::move(entry));
+    }
+    result["EnumerationMap"] = std::move(map);
+    return result;
+}
+
+bool TDbParameterInstance::FromJSON(const json& source) {
+    Clear();
+    try {
+        int32_t count, places;
+        double number;
+        std::string text;
+        if (!ReadGuid(source, "UID", fUID) || !ReadGuid(source, "ParameterDefnId", fParamDefnId) ||
+            !ReadGuid(source, "DeviceChannelId", fDeviceChannelId) || !ReadInt32(source, "StorageByteCount", count))
+            return false;
+        SetStorageByteCount(count);
+        if (!ReadBool(source, "BigEndian", fBigEndian))
+            return false;
+        // The order minimum, maximum, default, then engineering minimum, maximum brings stored ranges back as
+        // they were written.
+        if (!ReadDouble(source, "ParameterMin", number))
+            return false;
+        SetParameterMin(number);
+        if (!ReadDouble(source, "ParameterMax", number))
+            return false;
+        SetParameterMax(number);
+        if (!ReadDouble(source, "ParameterDefault", number))
+            return false;
+        SetParameterDefault(number);
+        if (!ReadInt32(source, "ParameterDecimalPlaces", places))
+            return false;
+        SetParamDecimalPlaces(places);
+        if (!ReadDouble(source, "EngineeringMin", number))
+            return false;
+        SetEngineeringMin(number);
+        if (!ReadDouble(source, "EngineeringMax", number))
+            return false;
+        SetEngineeringMax(number);
+        if (!ReadString(source, "EngineeringMappingFunction", fEngineeringMappingFunction))
+            return false;
+        if (!ReadString(source, "StartAddrOperating", text))
+            return false;
+        SetStartAddrOperating(text);
+        if (!ReadString(source, "StartAddrPreCommission", text))
+            return false;
+        SetStartAddrPreCommission(text);
+        if (!ReadString(source, "StartAddrFactoryDefault", text))
+            return false;
+        SetStartAddrFactoryDefault(text);
+        const json* map = Member(source, "EnumerationMap");
+        if (map == nullptr || !map->is_array())
+            return false;
+        for (const json& entry : *map) {
+            uint32_t option;
+            int32_t raw;
+            if (!ReadUInt32(entry, "EnumValue", option) || !ReadInt32(entry, "EngValue", raw) ||
+                !fEnumerationMap.emplace(option, raw).second)
+                return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int TDbParameterInstances::IndexOfParameterInstance(const TGuid& uid) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i).GetUID() == uid)
+            return i;
+    return -1;
+}
+
+} // namespace brevanti
