@@ -1,0 +1,49 @@
+#include "db/shipped_library.h"
+
+#include "db/dm_brevanti.h"
+#include "db/dm_migrate.h"
+
+#include <filesystem>
+
+#ifndef BREVANTI_SHIPPED_LIBRARY_DOCUMENT
+#error "BREVANTI_SHIPPED_LIBRARY_DOCUMENT must name the shipped library document"
+#endif
+
+// The document is assembled into read-only data, so a plain build finds it wherever the program is started from.
+asm(".section .rodata\n"
+    ".balign 16\n"
+    ".type brevanti_shipped_library_begin, @object\n"
+    "brevanti_shipped_library_begin:\n"
+    ".incbin \"" BREVANTI_SHIPPED_LIBRARY_DOCUMENT "\"\n"
+    "brevanti_shipped_library_end:\n"
+    ".byte 0\n"
+    ".previous\n");
+
+extern "C" const char brevanti_shipped_library_begin[];
+extern "C" const char brevanti_shipped_library_end[];
+
+namespace brevanti {
+
+std::string_view ShippedLibraryDocument() {
+    return std::string_view(brevanti_shipped_library_begin,
+                            static_cast<size_t>(brevanti_shipped_library_end - brevanti_shipped_library_begin));
+}
+
+TDbOperationResult PrepareDeviceLibrary(TdmBrevanti& application) {
+    TDbOperationResult result;
+    std::error_code ec;
+    if (!std::filesystem::exists(application.DatabasePath(), ec)) {
+        const json document = json::parse(ShippedLibraryDocument(), nullptr, false);
+        if (document.is_discarded()) {
+            result.LoadFromError("The shipped device library is damaged");
+            return result;
+        }
+        TdmMigrate migrate(&application);
+        result = migrate.InstallLibraryFromDocument(document, application.DatabasePath());
+        if (!result.NoError)
+            return result;
+    }
+    return application.OpenConnection();
+}
+
+} // namespace brevanti
