@@ -42,8 +42,7 @@ public:
         return item;
     }
     void Clear() {
-        for (const auto& item : fItems)
-            DoItemRemoving(*item);
+        DoClearing();
         fItems.clear();
     }
 
@@ -54,6 +53,10 @@ protected:
     // Lists that keep look-up indexes or back references beside their items override these.
     virtual void DoItemAdded(T&) {}
     virtual void DoItemRemoving(T&) {}
+    virtual void DoClearing() {
+        for (const auto& item : fItems)
+            DoItemRemoving(*item);
+    }
 
     void CheckIndex(int index) const {
         if (index < 0 || index >= Count())

@@ -7,6 +7,7 @@
 #include "radio/conversion_utils.h"
 #include "radio/enocean_ids.h"
 
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -54,8 +55,9 @@ public:
     void RemoveDevice(int index);
     void RemoveDevice(const TGuid& deviceUID);
     void RemoveDevice(const TEnOceanRadioId& baseRadioId);
-    // Removes several devices and their links in one pass; returns the UIDs of the removed devices' channels.
-    std::unordered_set<TGuid> RemoveDevices(const std::unordered_set<TGuid>& deviceUIDs);
+    // Removes every device the predicate selects, and every link touching their channels, in one pass; returns
+    // the UIDs of the removed devices' channels.
+    std::unordered_set<TGuid> RemoveDevicesWhere(const std::function<bool(const TDbDevice&)>& predicate);
     void RemoveDeviceChannelLinks(const TGuid& deviceUID);
     // Empties the control-point UID of every channel assigned to that control point.
     void RemoveControlPoint(const TGuid& controlPointUID);
@@ -77,6 +79,7 @@ public:
 protected:
     void DoItemAdded(TDbDevice& device) override;
     void DoItemRemoving(TDbDevice& device) override;
+    void DoClearing() override;
 
 private:
     struct ChannelEntry {
