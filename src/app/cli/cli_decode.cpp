@@ -1,12 +1,194 @@
 #include "app/cli/cli_commands.h"
 
+#include "radio/conversion_utils.h"
+#include "radio/esp3_broker.h"
+#include "radio/packet_esp3.h"
+
+#include <cstdio>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 namespace brevanti::cli {
 
-int CmdDecode(const Args&) {
-    std::cerr << "not available yet\n";
-    return 1;
+namespace {
+
+constexpr const char* kDecodeUsage = "usage: brevanti-cli decode [--raw] [HEX ...]\n"
+                                     "  Decodes ESP3 bytes given as hex arguments, or read from stdin (hex text;\n"
+                                     "  raw bytes with --raw), and prints one JSON object per packet.\n";
+
+std::string Hex(const TDynamicByteArray& bytes, size_t from, size_t to) {
+    return from < to && to <= bytes.size() ? BytesToHex(bytes.data() + from, to - from) : std::string();
+}
+
+// The ERP1 telegram: RORG, user data, sender (4 bytes) and status; only the parts the data field really holds.
+void AddRadioMembers(const TPacketRadioERP1& packet, json& out) {
+    const TDynamicByteArray data = packet.GetData();
+    const TDynamicByteArray optional = packet.GetOptionalData();
+    if (!data.empty())
+        out["rorg"] = Hex(data, 0, 1);
+    if (data.size() >= 6) {
+        out["senderId"] = Hex(data, data.size() - 5, data.size() - 1);
+        out["status"] = data.back();
+        out["data"] = Hex(data, 1, data.size() - 5);
+    }
+    if (optional.size() > 0)
+        out["subTelegramNumber"] = packet.GetSubTelegramNumber();
+    if (optional.size() > 4)
+        out["destinationId"] = RadioIdToString(packet.GetDestinationId());
+    if (optional.size() > 5)
+        out["rssi"] = packet.GetRSSI();
+    if (optional.size() > 6)
+        out["securityLevel"] = packet.GetSecurityLevel();
+}
+
+void AddResponseMembers(const TPacketResponse& packet, json& out) {
+    if (packet.GetDataLength() < 1)
+        return;
+    out["returnCode"] = static_cast<int>(packet.GetReturnCode());
+    TPacketReadVersionResponse version;
+    version.Assign(packet);
+    if (!version.GetValid())
+        return;
+    out["appVersion"] = version.GetAppVersion();
+    out["apiVersion"] = version.GetApiVersion();
+    out["chipId"] = RadioIdToString(version.GetChipId());
+    out["appDescription"] = version.GetAppDescription();
+}
+
+void AddRemoteCommandMembers(const TPacketRemoteCommand& packet, json& out) {
+    const int dataLength = packet.GetDataLength();
+    const int optionalLength = packet.GetOptionalDataLength();
+    if (dataLength >= 2)
+        out["functionNumber"] = packet.GetFunctionNumber();
+    if (dataLength >= 4) {
+        out["manufacturerId"] = packet.GetManufacturerId();
+        out["data"] = BytesToHex(packet.GetMessageData());
+    }
+    if (optionalLength >= 4)
+        out["destinationId"] = RadioIdToString(packet.GetDestinationId());
+    if (optionalLength >= 8)
+        out["sourceId"] = RadioIdToString(packet.GetSenderId());
+}
+
+// Hex text arriving in pieces: pairs of digits may be split between pieces; whitespace anywhere is ignored.
+class THexStreamParser {
+public:
+    TDynamicByteArray Parse(const char* text, size_t size) {
+        TDynamicByteArray bytes;
+        bytes.reserve(size / 2 + 1);
+        for (size_t i = 0; i < size; ++i) {
+            const char c = text[i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+                continue;
+            int nibble;
+            if (c >= '0' && c <= '9')
+                nibble = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                nibble = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                nibble = c - 'A' + 10;
+            else
+                throw EConvertError(std::string("'") + c + "' is not a hexadecimal digit");
+            if (fPending < 0) {
+                fPending = nibble;
+            } else {
+                bytes.push_back(static_cast<uint8_t>(fPending << 4 | nibble));
+                fPending = -1;
+            }
+        }
+        return bytes;
+    }
+    void Finish() const {
+        if (fPending >= 0)
+            throw EConvertError("Odd number of hexadecimal digits");
+    }
+
+private:
+    int fPending = -1;
+};
+
+} // namespace
+
+// One JSON object per delivered packet: the frame's header fields and bytes, then what its class reads from it.
+json PacketToJson(const TPacketESP3& packet) {
+    json out;
+    out["packetType"] = static_cast<int>(packet.GetPacketType());
+    out["dataLength"] = packet.GetDataLength();
+    out["optionalDataLength"] = packet.GetOptionalDataLength();
+    out["valid"] = packet.GetValid();
+    out["bytes"] = BytesToHex(packet.GetByteArray());
+    if (const auto* radio = dynamic_cast<const TPacketRadioERP1*>(&packet))
+        AddRadioMembers(*radio, out);
+    else if (const auto* response = dynamic_cast<const TPacketResponse*>(&packet))
+        AddResponseMembers(*response, out);
+    else if (const auto* remote = dynamic_cast<const TPacketRemoteCommand*>(&packet))
+        AddRemoteCommandMembers(*remote, out);
+    else if (const auto* command = dynamic_cast<const TPacketCommonCommand*>(&packet);
+             command != nullptr && packet.GetDataLength() >= 1)
+        out["commandCode"] = static_cast<int>(command->GetCommandCode());
+    return out;
+}
+
+int CmdDecode(const Args& args) {
+    bool raw = false;
+    std::vector<std::string> hexArgs;
+    for (const auto& arg : args) {
+        if (arg == "--raw") {
+            raw = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kDecodeUsage;
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "decode: unknown option " << arg << "\n" << kDecodeUsage;
+            return 1;
+        } else {
+            hexArgs.push_back(arg);
+        }
+    }
+    if (raw && !hexArgs.empty()) {
+        std::cerr << "decode: --raw reads stdin and takes no HEX arguments\n";
+        return 1;
+    }
+
+    // All input goes through one broker, so a frame may span arguments or reads.
+    TEnOceanPacketBroker broker;
+    broker.OnPacketReceived = [](TEnOceanPacketBroker&, const TPacketESP3& packet) {
+        std::cout << PacketToJson(packet).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+    };
+
+    try {
+        if (!hexArgs.empty()) {
+            TDynamicByteArray stream;
+            for (const auto& arg : hexArgs) {
+                const TDynamicByteArray bytes = HexToBytes(arg);
+                stream.insert(stream.end(), bytes.begin(), bytes.end());
+            }
+            broker.AddBytes(stream);
+        } else {
+            THexStreamParser parser;
+            char buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+                if (raw)
+                    broker.AddBytes(reinterpret_cast<const uint8_t*>(buffer), n);
+                else
+                    broker.AddBytes(parser.Parse(buffer, n));
+                std::cout.flush();
+            }
+            if (std::ferror(stdin)) {
+                std::cerr << "decode: cannot read stdin\n";
+                return 1;
+            }
+            parser.Finish();
+        }
+    } catch (const EConvertError& e) {
+        std::cout.flush();
+        std::cerr << "decode: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout.flush();
+    return 0;
 }
 
 } // namespace brevanti::cli
