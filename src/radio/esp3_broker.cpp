@@ -104,19 +104,17 @@ void TEnOceanSerialData::AppendBody(const uint8_t* data, size_t size) {
 // ---------------------------------------------------------------------------------------------------------------------
 // Factory
 
-bool CreatePacketFromSerialData(const TEnOceanSerialData& serialData, std::unique_ptr<TPacketESP3>& packet) {
-    if (!serialData.GetValid())
-        return false;
+namespace {
+
+// The factory's choice of class; the caller decides whether validity is worth computing.
+std::unique_ptr<TPacketESP3> CreatePacket(const TEnOceanSerialData& serialData) {
     switch (serialData.GetPacketType()) {
     case TPacketTypeESP3::ptRadioERP1:
-        packet = std::make_unique<TPacketRadioERP1>(serialData);
-        break;
+        return std::make_unique<TPacketRadioERP1>(serialData);
     case TPacketTypeESP3::ptResponse:
-        packet = std::make_unique<TPacketResponse>(serialData);
-        break;
+        return std::make_unique<TPacketResponse>(serialData);
     case TPacketTypeESP3::ptRadioSubTel:
-        packet = std::make_unique<TPacketRadioSubTel>(serialData);
-        break;
+        return std::make_unique<TPacketRadioSubTel>(serialData);
     case TPacketTypeESP3::ptCommonCommand: {
         const uint8_t code = serialData.GetCount() > kEsp3HeaderSize && serialData.GetDataLength() > 0
                                  ? serialData.GetBytes(kEsp3HeaderSize)
@@ -124,18 +122,22 @@ bool CreatePacketFromSerialData(const TEnOceanSerialData& serialData, std::uniqu
         // The two commands a host sends are rebuilt in their canonical form rather than taken as received.
         if (code == static_cast<uint8_t>(TCommonCommandCode::ccRdVersion) ||
             code == static_cast<uint8_t>(TCommonCommandCode::ccGetFrequencyInfo))
-            packet = std::make_unique<TPacketCommonCmdNoData>(static_cast<TCommonCommandCode>(code));
-        else
-            packet = std::make_unique<TPacketCommonCommand>(serialData);
-        break;
+            return std::make_unique<TPacketCommonCmdNoData>(static_cast<TCommonCommandCode>(code));
+        return std::make_unique<TPacketCommonCommand>(serialData);
     }
     case TPacketTypeESP3::ptRemoteCommand:
-        packet = std::make_unique<TPacketRemoteCommand>(serialData);
-        break;
+        return std::make_unique<TPacketRemoteCommand>(serialData);
     default:
-        packet = std::make_unique<TPacketESP3>(serialData);
-        break;
+        return std::make_unique<TPacketESP3>(serialData);
     }
+}
+
+} // namespace
+
+bool CreatePacketFromSerialData(const TEnOceanSerialData& serialData, std::unique_ptr<TPacketESP3>& packet) {
+    if (!serialData.GetValid())
+        return false;
+    packet = CreatePacket(serialData);
     return packet->GetValid();
 }
 
@@ -235,8 +237,8 @@ void TEnOceanPacketBroker::Deliver(std::exception_ptr& failure) {
         fSerialData.Clear();
         return;
     }
-    std::unique_ptr<TPacketESP3> packet;
-    CreatePacketFromSerialData(fSerialData, packet);
+    // The handler asks for validity if it cares; the frame's checksums have already been checked once.
+    const std::unique_ptr<TPacketESP3> packet = CreatePacket(fSerialData);
     // Cleared before the handler runs, so a handler that raises cannot leave a complete frame behind.
     fSerialData.Clear();
     try {
