@@ -2,6 +2,7 @@
 
 #include "db/dm_brevanti.h"
 #include "db/dm_migrate.h"
+#include "db/library_check.h"
 
 #include <filesystem>
 
@@ -43,7 +44,19 @@ TDbOperationResult PrepareDeviceLibrary(TdmBrevanti& application) {
         if (!result.NoError)
             return result;
     }
-    return application.OpenConnection();
+    result = application.OpenConnection();
+    if (!result.NoError)
+        return result;
+    // A file that opens but lacks what the readers need (an empty file, say) is as unusable as a damaged one.
+    try {
+        TSqliteConnection connection;
+        connection.Open(application.DatabasePath(), TSqliteConnection::TOpenMode::omReadOnly);
+        if (const std::string missing = MissingLibrarySchema(connection); !missing.empty())
+            result.LoadFromError("The device library " + application.DatabasePath() + " lacks " + missing);
+    } catch (const std::exception& e) {
+        result.LoadFromException(e);
+    }
+    return result;
 }
 
 } // namespace brevanti

@@ -306,8 +306,29 @@ void TSqliteConnection::Close() {
 }
 
 void TSqliteConnection::Execute(std::string_view sql) {
-    TSqliteStatement statement(fDb, sql);
-    while (statement.Step()) {
+    if (fDb == nullptr)
+        throw ESqliteError("The library database is not open");
+    // Runs every statement of the text in turn.
+    const char* next = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (next < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(fDb, next, static_cast<int>(end - next), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            throw ESqliteError(sqlite3_errmsg(fDb), rc);
+        }
+        next = tail != nullptr ? tail : end;
+        if (stmt == nullptr) // only blanks or a comment remained
+            continue;
+        do
+            rc = sqlite3_step(stmt);
+        while (rc == SQLITE_ROW);
+        std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(fDb);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw ESqliteError(message, rc);
     }
 }
 

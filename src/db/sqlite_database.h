@@ -85,6 +85,7 @@ public:
     bool IsOpen() const { return fDb != nullptr; }
     const std::string& Path() const { return fPath; }
 
+    // Runs every statement of the text (our own SQL only: nothing from outside is ever part of it).
     void Execute(std::string_view sql);
     TSqliteStatement Prepare(std::string_view sql);
     bool TableExists(std::string_view name);
