@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
 
 namespace brevanti {
 
@@ -17,7 +18,12 @@ namespace {
 icu::Collator* NameCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // The POSIX locale ("C", what ICU reports without LANG) collates in code-point order, where case is a
+        // primary difference; the root collation is the neutral locale-aware order instead.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getBaseName()).starts_with("en_US_POSIX"))
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !created)
             return std::unique_ptr<icu::Collator>();
         // Secondary strength: letters and accents count, letter case does not.
