@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -194,6 +195,76 @@ TEST(Broker, WithoutHandlersFramesAreDroppedAndSendIsANoOp) {
     };
     broker.SendPacket(packet);
     EXPECT_EQ(sent, &packet) << "the caller's packet itself, not a copy";
+}
+
+// Frames of every type and odd lengths, some bytes flipped, noise rich in 0x55: every delivered packet is a frame
+// with both checksums right, and every accessor of its class reads it without leaving the frame.
+TEST(Broker, GarbledStreamsYieldOnlyChecksummedFramesAndSafeAccessors) {
+    std::mt19937 random(7);
+    auto byte = [&random] { return static_cast<uint8_t>(random()); };
+    TDynamicByteArray stream;
+    for (int frame = 0; frame < 3000; ++frame) {
+        const size_t start = stream.size();
+        const size_t dataLength = random() % 24, optionalLength = random() % 12;
+        stream.insert(stream.end(), {0x55, 0x00, static_cast<uint8_t>(dataLength),
+                                     static_cast<uint8_t>(optionalLength), static_cast<uint8_t>(random() % 12)});
+        stream.push_back(CRC8(&stream[start + 1], 4));
+        for (size_t i = 0; i < dataLength + optionalLength; ++i)
+            stream.push_back(random() % 4 == 0 ? 0x55 : byte());
+        stream.push_back(CRC8(&stream[start + 6], dataLength + optionalLength));
+        if (random() % 5 == 0)
+            stream[start + random() % (stream.size() - start)] ^= static_cast<uint8_t>(1 + random() % 255);
+        for (unsigned noise = random() % 4; noise > 0; --noise)
+            stream.push_back(random() % 2 ? 0x55 : byte());
+    }
+
+    int delivered = 0;
+    TEnOceanPacketBroker broker;
+    broker.OnPacketReceived = [&](TEnOceanPacketBroker&, const TPacketESP3& packet) {
+        ++delivered;
+        EXPECT_TRUE(packet.IsValidESP3()) << BytesToHex(packet.GetByteArray());
+        packet.GetValid();
+        packet.GetData();
+        packet.GetOptionalData();
+        if (const auto* radio = dynamic_cast<const TPacketAbstractSecurityRadio*>(&packet)) {
+            radio->GetRSSI();
+            radio->GetDestinationId();
+            radio->GetSecurityLevel();
+            radio->GetSubTelegramNumber();
+        }
+        if (const auto* subTel = dynamic_cast<const TPacketRadioSubTel*>(&packet)) {
+            subTel->GetTimeStamp();
+            for (int i = 0; i < subTel->GetSubTelegramDataCount(); ++i)
+                subTel->GetSubTelegramData(i);
+        }
+        if (const auto* remote = dynamic_cast<const TPacketRemoteCommand*>(&packet)) {
+            remote->GetFunctionNumber();
+            remote->GetManufacturerId();
+            remote->GetMessageData();
+            remote->GetSenderId();
+            remote->GetDestinationId();
+            remote->GetRSSI();
+            remote->GetSendWithDelay();
+        }
+        if (const auto* response = dynamic_cast<const TPacketResponse*>(&packet)) {
+            response->GetReturnCode();
+            TPacketReadVersionResponse version;
+            version.Assign(*response);
+            version.GetAppVersion();
+            version.GetApiVersion();
+            version.GetChipId();
+            version.GetAppDescription();
+        }
+        if (const auto* command = dynamic_cast<const TPacketCommonCommand*>(&packet))
+            command->GetCommandCode();
+    };
+    for (size_t i = 0, n = 0; i < stream.size(); i += n) {
+        n = std::min<size_t>(1 + random() % 40, stream.size() - i);
+        broker.AddBytes(stream.data() + i, n);
+    }
+    // Noise this dense now and then forms a header that passes its checksum and swallows what follows until its
+    // length is reached; only the count of intact frames delivered is lower for it.
+    EXPECT_GT(delivered, 300);
 }
 
 } // namespace
