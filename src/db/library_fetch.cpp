@@ -41,7 +41,8 @@ TDbOperationResult FetchLibraryDocument(const TLibraryEndpoint& endpoint, json& 
         bool tooSlow = false;
         std::string body;
         const auto deadline = std::chrono::steady_clock::now() + endpoint.TotalTimeout;
-        const httplib::Headers headers = {{"Accept", "application/json"}};
+        const httplib::Headers headers = {{"Accept", "application/json"}, {"User-Agent", "Brevanti"}};
+        const auto started = std::chrono::steady_clock::now();
         auto onResponse = [&](const httplib::Response& response) {
             status = response.status;
             if (status != 200)
@@ -86,7 +87,9 @@ TDbOperationResult FetchLibraryDocument(const TLibraryEndpoint& endpoint, json& 
             const auto error = reply.error();
             std::string reason = httplib::to_string(error);
             if (error == httplib::Error::Read)
-                reason = "no answer in time";
+                reason = std::chrono::steady_clock::now() - started >= endpoint.ReadTimeout
+                             ? "no answer in time"
+                             : "the connection closed without an answer";
             else if (error == httplib::Error::Connection)
                 reason = "cannot connect";
             else if (error == httplib::Error::ConnectionTimeout)
