@@ -4,6 +4,9 @@
 #include "model/device_type.h"
 #include "model/project_device.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace brevanti {
 
 const std::vector<TLibraryTableColumns>& LibraryReaderSchema() {
