@@ -620,13 +620,10 @@ std::unique_ptr<TPacketESP3> TPacketCommonCmdNoData::CreateCopy() const {
 }
 
 bool TPacketCommonCmdNoData::IsNoDataCommonCommand(TCommonCommandCode code) {
-    switch (static_cast<int>(code)) {
-    case 2: case 3: case 4: case 5: case 6: case 8: case 13: case 15: case 21: case 24:
-    case 35: case 37: case 38: case 39: case 41: case 45: case 49:
-        return true;
-    default:
-        return false;
-    }
+    // The common commands that are their code alone.
+    static constexpr uint8_t kNoDataCodes[] = {2, 3, 4, 5, 6, 8, 13, 15, 21, 24, 35, 37, 38, 39, 41, 45, 49};
+    return std::find(std::begin(kNoDataCodes), std::end(kNoDataCodes), static_cast<uint8_t>(code)) !=
+           std::end(kNoDataCodes);
 }
 
 TPacketCommonCmdSetMode::TPacketCommonCmdSetMode() : TPacketCommonCommand(TDeferInit{}) {

@@ -59,10 +59,10 @@ Result Decode(const std::string& args, const std::string& input = "") {
 }
 
 const std::string kErp1 = "55000707017AF6300181A2B33001FFFFFFFF2D0063";
-const std::string kErp1Json =
-    R"({"packetType":1,"dataLength":7,"optionalDataLength":7,"valid":true,"bytes":")" + kErp1 +
-    R"(","rorg":"F6","senderId":"0181A2B3","status":48,"data":"30","subTelegramNumber":1,)"
-    R"("destinationId":"FFFFFFFF","rssi":45,"securityLevel":0})";
+const std::string kErp1Json = R"({"packetType":1,"dataLength":7,"optionalDataLength":7,"valid":true,"bytes":")" +
+                              kErp1 +
+                              R"(","rorg":"F6","senderId":"0181A2B3","status":48,"data":"30","subTelegramNumber":1,)"
+                              R"("destinationId":"FFFFFFFF","rssi":45,"securityLevel":0})";
 const std::string kResponseJson =
     R"({"packetType":2,"dataLength":1,"optionalDataLength":0,"valid":true,"bytes":"5500010002650000","returnCode":0})";
 
@@ -73,9 +73,12 @@ TEST(CliDecode, StreamsFromArgumentsAndStdinThroughOneBroker) {
         std::string input;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a frame split across arguments, with spaces", "'55 00 07 07' 017AF630 '0181A2B3 30' 01FFFFFFFF2D0063", "",
+        {"a frame split across arguments, with spaces",
+         "'55 00 07 07' 017AF630 '0181A2B3 30' 01FFFFFFFF2D0063",
+         "",
          {kErp1Json}},
-        {"hex text on stdin, noise and a false sync between frames", "",
+        {"hex text on stdin, noise and a false sync between frames",
+         "",
          "01 02\n55\n" + kErp1.substr(0, 20) + "\n" + kErp1.substr(20) + "\r\n  5500010002650000 550001\n",
          {kErp1Json, kResponseJson}},
         {"raw bytes on stdin", "--raw", std::string("\x55\x00\x01\x00\x02\x65\x00\x00", 8), {kResponseJson}},
@@ -97,7 +100,8 @@ TEST(CliDecode, MembersFollowThePacketKind) {
         nlohmann::ordered_json expected; // members beyond the five every packet has
     } cases[] = {
         {"radio packet too short for a sender", "5500030001BAF63001EF", {{"rorg", "F6"}}},
-        {"version response", "55002100022600020B0100020500010181A2B34500010047570000000000000000000000000000F2",
+        {"version response",
+         "55002100022600020B0100020500010181A2B34500010047570000000000000000000000000000F2",
          {{"returnCode", 0},
           {"appVersion", "2.11.1.0"},
           {"apiVersion", "2.5.0.1"},
@@ -139,12 +143,9 @@ TEST(CliDecode, BadInputIsAnErrorOnStderr) {
         std::string args;
         std::string input;
     } cases[] = {
-        {"not hex in an argument", "55x0", ""},
-        {"odd digits in an argument", "555", ""},
-        {"not hex on stdin", "", "55 00 zz"},
-        {"odd digits on stdin", "", "5500010002650000 5"},
-        {"unknown option", "--frobnicate", ""},
-        {"raw with arguments", "--raw 55", ""},
+        {"not hex in an argument", "55x0", ""}, {"odd digits in an argument", "555", ""},
+        {"not hex on stdin", "", "55 00 zz"},   {"odd digits on stdin", "", "5500010002650000 5"},
+        {"unknown option", "--frobnicate", ""}, {"raw with arguments", "--raw 55", ""},
     };
     for (const auto& c : cases) {
         const Result r = Decode(c.args, c.input);

@@ -20,10 +20,10 @@ TEST(Crc8, MatchesTheCheckValueAndTheStandardsFrames) {
     } cases[] = {
         {"", 0x00},
         {"313233343536373839", 0xF4}, // "123456789"
-        {"00 01 00 02", 0x65},         // RESPONSE header
-        {"00 01 00 05", 0x70},         // COMMON_COMMAND header
-        {"02", 0x0E},                  // CO_WR_RESET
-        {"08", 0x38},                  // CO_RD_IDBASE
+        {"00 01 00 02", 0x65},        // RESPONSE header
+        {"00 01 00 05", 0x70},        // COMMON_COMMAND header
+        {"02", 0x0E},                 // CO_WR_RESET
+        {"08", 0x38},                 // CO_RD_IDBASE
         {"00 05 00 02", 0xCE},
         {"00 FF 80 00 00", 0xDA},
         {"00 14 0A 07", 0x9E},
@@ -206,8 +206,8 @@ TEST(Broker, GarbledStreamsYieldOnlyChecksummedFramesAndSafeAccessors) {
     for (int frame = 0; frame < 3000; ++frame) {
         const size_t start = stream.size();
         const size_t dataLength = random() % 24, optionalLength = random() % 12;
-        stream.insert(stream.end(), {0x55, 0x00, static_cast<uint8_t>(dataLength),
-                                     static_cast<uint8_t>(optionalLength), static_cast<uint8_t>(random() % 12)});
+        stream.insert(stream.end(), {0x55, 0x00, static_cast<uint8_t>(dataLength), static_cast<uint8_t>(optionalLength),
+                                     static_cast<uint8_t>(random() % 12)});
         stream.push_back(CRC8(&stream[start + 1], 4));
         for (size_t i = 0; i < dataLength + optionalLength; ++i)
             stream.push_back(random() % 4 == 0 ? 0x55 : byte());

@@ -23,21 +23,18 @@ TEnOceanSerialData Accumulate(const std::string& hex) {
     return data;
 }
 
-template <typename T>
-std::unique_ptr<TPacketESP3> Loaded(const std::string& hex) {
+template <typename T> std::unique_ptr<TPacketESP3> Loaded(const std::string& hex) {
     auto packet = std::make_unique<T>();
     packet->LoadFromBytes(HexToBytes(hex));
     return packet;
 }
 
-template <typename T>
-std::unique_ptr<TPacketESP3> Make() {
+template <typename T> std::unique_ptr<TPacketESP3> Make() {
     return std::make_unique<T>();
 }
 
 // The REMOTE_MAN_COMMAND example of the ESP3 standard.
-constexpr const char* kRemoteExample =
-    "5500140A079E087607FF000102030405060708090A0B0C0D0E0FFFFFFFFF00000000FF0086";
+constexpr const char* kRemoteExample = "5500140A079E087607FF000102030405060708090A0B0C0D0E0FFFFFFFFF00000000FF0086";
 
 std::string Hex(const TPacketESP3& packet) {
     return BytesToHex(packet.GetByteArray());
@@ -134,11 +131,10 @@ TEST(Packet, FactoryChoosesTheClassByTypeAndCommand) {
         {"ERP1 without optional data", "5500030001 BA F63001 EF", typeid(TPacketRadioERP1), false, nullptr},
         {"response", "5500010002650000", typeid(TPacketResponse), true, nullptr},
         {"response OL 1", "5500010102 70 00 00 00", typeid(TPacketResponse), false, nullptr},
-        {"sub-telegram", "5500070C03 E3 F6300181A2B330 01FFFFFFFF2D001234052D30 1A", typeid(TPacketRadioSubTel),
-         true, nullptr},
+        {"sub-telegram", "5500070C03 E3 F6300181A2B330 01FFFFFFFF2D001234052D30 1A", typeid(TPacketRadioSubTel), true,
+         nullptr},
         {"event", "5500010004 77 02 0E", typeid(TPacketESP3), true, nullptr},
-        {"read version, extra byte", "5500020005 CD 0301 38", typeid(TPacketCommonCmdNoData), true,
-         "5500010005700309"},
+        {"read version, extra byte", "5500020005 CD 0301 38", typeid(TPacketCommonCmdNoData), true, "5500010005700309"},
         {"frequency info", "5500010005 70 25 FB", typeid(TPacketCommonCmdNoData), true, nullptr},
         {"other common command", "5500010005 70 08 38", typeid(TPacketCommonCommand), true, nullptr},
         {"remote command", kRemoteExample, typeid(TPacketRemoteCommand), true, nullptr},
@@ -174,7 +170,7 @@ TEST(Packet, LoadTelegramBuildsTheRadioFrame) {
     rps.SetTelegramBytes(HexToBytes("F6 30 01 81 A2 B3 30"));
     TPacketRadioERP1 packet;
     packet.LoadTelegram(rps, StringToRadioId("$0181A2B3"), 0);
-    EXPECT_EQ(Hex(packet), "5500070701" "7A" "F6300181A2B330" "030181A2B3FF00" "7E");
+    EXPECT_EQ(Hex(packet), BytesToHex(HexToBytes("5500070701 7A F6300181A2B330 030181A2B3FF00 7E")));
     EXPECT_TRUE(packet.GetValid());
     EXPECT_EQ(packet.GetCount(), 21);
     EXPECT_EQ(RadioIdToString(packet.GetDestinationId()), "0181A2B3");

@@ -21,8 +21,7 @@ namespace {
 
 using TMake = std::function<std::unique_ptr<TRadioTelegram>(const TTelegram&)>;
 
-template <typename T>
-TMake As() {
+template <typename T> TMake As() {
     return [](const TTelegram& source) { return std::make_unique<T>(source); };
 }
 
@@ -58,8 +57,7 @@ TEST(Telegram, ClearedFormsAndValidity) {
     } cleared[] = {
         {"RPS", [] { return std::make_unique<TTelegramRPS>(); }, "F6 00 00 00 00 00 00", true},
         {"4BS", [] { return std::make_unique<TTelegram4BS>(); }, "A5 00 00 00 08 00 00 00 00 00", true},
-        {"4BS teach-in", [] { return std::make_unique<TTelegram4BSTeachIn>(); }, "A5 00 00 00 00 00 00 00 00 00",
-         true},
+        {"4BS teach-in", [] { return std::make_unique<TTelegram4BSTeachIn>(); }, "A5 00 00 00 00 00 00 00 00 00", true},
         {"VLD", [] { return std::make_unique<TTelegramVLD>(); }, "00 00 00 00 00 00 00", false},
         {"MSC", [] { return std::make_unique<TTelegramMSC>(); }, "D1" + std::string(19 * 2, '0'), true},
         {"maker's MSC", [] { return std::make_unique<TTelegramNorvaleMsc>(); },
@@ -102,8 +100,7 @@ TEST(Telegram, ClearedFormsAndValidity) {
         {"another maker as maker's MSC", As<TTelegramNorvaleMsc>(), "D1 01 2F 04 01 81 A2 B3 00", false},
         {"maker's MSC of any length", As<TTelegramNorvaleMsc>(), "D1 00 4F 01 81 A2 B3 00", true},
         {"maker's teach", As<TTelegramNvxMscTeach>(), kNvxTeach, true},
-        {"maker's teach of any type", As<TTelegramNvxMscTeach>(), "D1 00 4F 09 AA BB 01 CC 1F 01 01 81 A2 B3 00",
-         true},
+        {"maker's teach of any type", As<TTelegramNvxMscTeach>(), "D1 00 4F 09 AA BB 01 CC 1F 01 01 81 A2 B3 00", true},
         {"maker's teach with 8 data bytes", As<TTelegramNvxMscTeach>(), "D1 00 4F 04 AA BB 01 CC 1F 01 81 A2 B3 00",
          false},
         {"UTE request", As<TTelegramUTE>(), kUteRequest, true},
@@ -127,9 +124,15 @@ TEST(Telegram, MessageDataSenderAndStatusPerKind) {
         {"RPS", As<TTelegramRPS>(), kRps, {0x30}, "RPS data index out of bounds"},
         {"4BS", As<TTelegram4BS>(), k4bsTeachIn, {0x80, 0x46, 0x28, 0x08}, "4BS data index out of bounds"},
         {"VLD", As<TTelegramVLD>(), kVld, {0x03, 0x02, 0x01}, "VLD data index out of bounds"},
-        {"MSC", As<TTelegramMSC>(), kNvxTeach, {0x01, 0x1F, 0xCC, 0x01, 0xBB, 0xAA, 0x04, 0x4F, 0x00},
+        {"MSC",
+         As<TTelegramMSC>(),
+         kNvxTeach,
+         {0x01, 0x1F, 0xCC, 0x01, 0xBB, 0xAA, 0x04, 0x4F, 0x00},
          "MSC data index out of bounds"},
-        {"UTE", As<TTelegramUTE>(), kUteRequest, {0xA5, 0x02, 0x05, 0x00, 0x46, 0x01, 0xA0},
+        {"UTE",
+         As<TTelegramUTE>(),
+         kUteRequest,
+         {0xA5, 0x02, 0x05, 0x00, 0x46, 0x01, 0xA0},
          "UTE data index out of bounds"},
     };
     for (const auto& c : cases) {
@@ -348,16 +351,11 @@ TEST(Telegram, TextAndJsonForms) {
         bool ok;
         const char* bytes; // afterwards
     } cases[] = {
-        {"[246, 48, 1]", true, "F63001"},
-        {"[]", true, ""},
-        {"[2.0, 255]", true, "02FF"},
-        {"[1, \"x\", 3]", false, "010000"},
-        {"[1, 256, 3]", false, "010000"},
-        {"[1, -1]", false, "0100"},
-        {"[1.5]", false, "00"},
-        {"[null]", false, "00"},
-        {"{\"a\": 1}", false, "AABB"},
-        {"7", false, "AABB"},
+        {"[246, 48, 1]", true, "F63001"}, {"[]", true, ""},
+        {"[2.0, 255]", true, "02FF"},     {"[1, \"x\", 3]", false, "010000"},
+        {"[1, 256, 3]", false, "010000"}, {"[1, -1]", false, "0100"},
+        {"[1.5]", false, "00"},           {"[null]", false, "00"},
+        {"{\"a\": 1}", false, "AABB"},    {"7", false, "AABB"},
     };
     for (const auto& c : cases) {
         TTelegramRMCC telegram = Raw("AA BB");
