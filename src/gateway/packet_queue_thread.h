@@ -47,8 +47,10 @@ protected:
     // Queues OnSynchronize for the UI thread and returns at once; dropped when this object is gone by then.
     void DoSynchronize() {
         PostIfAlive(fUi, fLifetime.Watch(), [this] {
-            if (OnSynchronize)
-                OnSynchronize(*this);
+            // A copy: the handler may destroy this object (a completion that starts the next run does).
+            auto handler = OnSynchronize;
+            if (handler)
+                handler(*this);
         });
     }
 

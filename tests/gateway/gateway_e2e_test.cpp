@@ -86,6 +86,15 @@ TEST(GatewayEndToEnd, MonitorPrintsReceivedPacketsAsDecodeDoes) {
     }
 }
 
+TEST(GatewayEndToEnd, MonitorEndsWithAnErrorWhenTheGatewayHangsUp) {
+    TSimProcess sim(json{{"faults", {{"hangUpAfterSeconds", 0.5}}}});
+    auto start = std::chrono::steady_clock::now();
+    auto result = RunProcess({BREVANTI_CLI_PATH, "monitor", "--port", sim.GetGatewayPort(), "--seconds", "20"}, 30s);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Stderr, "No serial interface connected\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 TEST(GatewayEndToEnd, CommandsFailWithAMessageAndExitCodeOne) {
     struct Case {
         std::vector<std::string> args;

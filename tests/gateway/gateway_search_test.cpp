@@ -140,6 +140,17 @@ TEST_F(Search, AnAnswerThatDoesNotFollowThisPortsCommandIsNotCredited) {
     }
 }
 
+TEST_F(Search, TheNextSearchCanStartFromTheCompletionOfTheLastOne) {
+    ports = {"gw"};
+    gateway->OnConnection = [this](TEnOceanSerialInterface& sender) {
+        if (++connections == 1)
+            sender.AutoConnect();
+    };
+    gateway->AutoConnect();
+    EXPECT_TRUE(loop.PumpFor([&] { return connections == 2; }, 5s));
+    EXPECT_EQ(port->OpenCount("gw"), 2);
+}
+
 namespace {
 
 struct Controller : Search {
