@@ -1,6 +1,7 @@
 #include "gateway/enocean_serial_interface.h"
 
 #include "gateway/connect_to_serial_interface_thread.h"
+#include "gateway/message_router.h"
 #include "gateway/platform/serial_port_list.h"
 #include "radio/enocean_errors.h"
 
@@ -26,9 +27,12 @@ TEnOceanSerialInterface::TEnOceanSerialInterface(IUiDispatcher& ui, std::unique_
         if (OnComError)
             OnComError(error);
     };
+    fMessageRouter = TEnOceanMessageRouter::Create(*this);
 }
 
 TEnOceanSerialInterface::~TEnOceanSerialInterface() {
+    // Clients are detached, not freed; the router leaves the receive path before anything else goes.
+    fMessageRouter->Shutdown();
     // The search uses the port and the queues: it goes first.
     fSearch.reset();
     fComPort->OnEnOceanBytesRx = nullptr;

@@ -19,6 +19,7 @@
 namespace brevanti {
 
 class TConnectToSerialInterfaceThread;
+class TEnOceanMessageRouter;
 
 // Who the connected gateway is, as the last search found it. All empty while no gateway is connected, except Port,
 // which keeps the last port tried.
@@ -75,6 +76,10 @@ public:
     // kept in the inbound queue. Without a router every packet is kept.
     using TPacketRouter = std::function<bool(const TPacketESP3& packet)>;
     void SetPacketRouter(TPacketRouter router) { fPacketRouter = std::move(router); }
+
+    // Turns received packets into messages for the registered clients (gateway/message_router.h); installed as the
+    // packet router when the interface is created.
+    const std::shared_ptr<TEnOceanMessageRouter>& GetMessageRouter() const { return fMessageRouter; }
 
     // Sees every received packet before the router (monitors, traffic views). UI thread.
     std::function<void(const TPacketESP3& packet)> OnPacketReceived;
@@ -136,6 +141,7 @@ private:
     std::atomic<bool> fSearching{false};
     std::unique_ptr<TConnectToSerialInterfaceThread> fSearch;
     TLifetime fLifetime;
+    std::shared_ptr<TEnOceanMessageRouter> fMessageRouter;
 };
 
 } // namespace brevanti

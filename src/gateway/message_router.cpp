@@ -1,0 +1,329 @@
+#include "gateway/message_router.h"
+
+#include "gateway/enocean_serial_interface.h"
+#include "gateway/enocean_serial_interface_client.h"
+#include "radio/enocean_message.h"
+#include "radio/sysex_messages.h"
+#include "radio/telegram_cdm.h"
+#include "radio/telegram_sysex.h"
+
+#include <algorithm>
+
+namespace brevanti {
+
+namespace {
+
+constexpr uint8_t kRorgSysEx = static_cast<uint8_t>(TEnOceanRORG::roSysEx);
+constexpr uint8_t kRorgCdm = static_cast<uint8_t>(TEnOceanRORG::roCDM);
+
+// The RORG of a radio packet without copying its data; 0 for anything else.
+uint8_t RadioRorg(const TPacketESP3& packet) {
+    if (dynamic_cast<const TPacketAbstractSecurityRadio*>(&packet) == nullptr || packet.GetDataLength() < 1 ||
+        packet.GetCount() < 7)
+        return 0;
+    return packet.GetBytes(6);
+}
+
+} // namespace
+
+std::shared_ptr<TEnOceanMessageRouter> TEnOceanMessageRouter::Create(TPacketQueue& inbound, IUiDispatcher& ui,
+                                                                     TOptions options) {
+    std::shared_ptr<TEnOceanMessageRouter> router(new TEnOceanMessageRouter(inbound, ui, std::move(options), nullptr));
+    router->StartWorker();
+    return router;
+}
+
+std::shared_ptr<TEnOceanMessageRouter> TEnOceanMessageRouter::Create(TEnOceanSerialInterface& serialInterface) {
+    TOptions options;
+    options.MultiPartMessageTimeout = serialInterface.GetTiming().MultiPartMessageTimeout;
+    // The interface outlives every use of its clock: the router stops using it in Shutdown.
+    options.Clock = std::shared_ptr<ISteadyClock>(std::shared_ptr<void>(), &serialInterface.GetClock());
+    std::shared_ptr<TEnOceanMessageRouter> router(new TEnOceanMessageRouter(
+        serialInterface.GetPacketQueue(), serialInterface.GetUiDispatcher(), std::move(options), &serialInterface));
+    serialInterface.SetPacketRouter(
+        [raw = router.get()](const TPacketESP3& packet) { return raw->ProcessPacketForMessages(packet); });
+    router->StartWorker();
+    return router;
+}
+
+TEnOceanMessageRouter::TEnOceanMessageRouter(TPacketQueue& inbound, IUiDispatcher& ui, TOptions options,
+                                             TEnOceanSerialInterface* serialInterface)
+    : fInbound(inbound), fUi(ui), fOptions(std::move(options)), fSerialInterface(serialInterface) {
+    if (!fOptions.Clock)
+        fOptions.Clock = TSteadyClock::Default();
+}
+
+TEnOceanMessageRouter::~TEnOceanMessageRouter() { Shutdown(); }
+
+void TEnOceanMessageRouter::StartWorker() {
+    fWorker = std::jthread([this](std::stop_token stop) { ExpiryLoop(stop); });
+}
+
+void TEnOceanMessageRouter::Shutdown() {
+    if (fWorker.joinable()) {
+        fWorker.request_stop();
+        fWorker.join();
+    }
+    std::vector<TEnOceanSerialInterfaceClient*> clients;
+    {
+        std::lock_guard lock(fClientsLock);
+        if (fShutDown)
+            return;
+        fShutDown = true;
+        clients.swap(fClients);
+        for (auto* client : clients)
+            client->Detached();
+        if (fSerialInterface)
+            fSerialInterface->SetPacketRouter(nullptr);
+        fSerialInterface = nullptr;
+    }
+    DropPendingMessages();
+    fMessageQueue.Lock().Clear();
+}
+
+// ----------------------------------------------------------------------------------------------------- routing
+
+bool TEnOceanMessageRouter::ProcessPacketForMessages(const TPacketESP3& packet) {
+    ExpirePendingMessages();
+    if (dynamic_cast<const TPacketCommonCommand*>(&packet) || dynamic_cast<const TPacketResponse*>(&packet) ||
+        dynamic_cast<const TPacketRemoteCommand*>(&packet)) {
+        Deliver(std::make_unique<TEnOceanMessage>(packet, true));
+        return true;
+    }
+    const uint8_t rorg = RadioRorg(packet);
+    if (rorg == kRorgSysEx) {
+        const TTelegramSysExPrefix prefix(packet);
+        if (prefix.GetValid()) {
+            StartSysExReassembly(packet, prefix.GetSenderId(), prefix.GetSeq(),
+                                 static_cast<int>(prefix.GetFunctionCode()));
+            return true;
+        }
+        const TTelegramSysExPayload payload(packet);
+        return payload.GetValid() && OfferToPending(packet, true, payload.GetSenderId(), payload.GetSeq());
+    }
+    if (rorg == kRorgCdm) {
+        const TTelegramCdmPrefix prefix(packet);
+        if (prefix.GetValid()) {
+            StartCdmReassembly(packet, prefix.GetSenderId(), prefix.GetSeq(),
+                               static_cast<uint8_t>(prefix.GetCdmMessageType()));
+            return true;
+        }
+        const TTelegramCdmPayload payload(packet);
+        return payload.GetValid() && OfferToPending(packet, false, payload.GetSenderId(), payload.GetSeq());
+    }
+    if (rorg != 0 && IsEnvelopedRORG(rorg)) {
+        Deliver(std::make_unique<TEnOceanMessage>(packet, true));
+        return true;
+    }
+    return false;
+}
+
+void TEnOceanMessageRouter::Deliver(std::unique_ptr<TEnOceanMessage> message) {
+    fMessageQueue.Lock().Add(std::move(message));
+    NotifyMessageListeners();
+}
+
+void TEnOceanMessageRouter::StartSysExReassembly(const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq,
+                                                 int function) {
+    auto message = CreateSysExMessage(static_cast<TRemoteMgmtCommandCode>(function));
+    if (!message)
+        return;
+    message->AddTelegram(packet);
+    TakeWaitingTelegrams<TSysExMessage, TTelegramSysExPayload>(*message, sender, seq, kRorgSysEx);
+    if (message->GetValid()) {
+        {
+            std::lock_guard lock(fPendingLock);
+            ++fStatistics.Completed;
+        }
+        Deliver(std::make_unique<TEnOceanMessage>(std::move(message)));
+    } else if (!message->TelegramsSet()) {
+        // Complete but malformed messages are dropped at once; incomplete ones wait for their telegrams.
+        TPending pending;
+        pending.SysEx = std::move(message);
+        pending.Sender = sender;
+        pending.Seq = seq;
+        AddPending(std::move(pending));
+    }
+}
+
+void TEnOceanMessageRouter::StartCdmReassembly(const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq,
+                                               uint8_t type) {
+    auto message = CreateCdmMessage(static_cast<TCdmMessageType>(type));
+    if (!message)
+        return;
+    message->AddTelegram(packet);
+    TakeWaitingTelegrams<TCdmMessage, TTelegramCdmPayload>(*message, sender, seq, kRorgCdm);
+    if (message->GetValid()) {
+        {
+            std::lock_guard lock(fPendingLock);
+            ++fStatistics.Completed;
+        }
+        Deliver(std::make_unique<TEnOceanMessage>(std::move(message)));
+    } else if (!message->TelegramsSet()) {
+        TPending pending;
+        pending.Cdm = std::move(message);
+        pending.Sender = sender;
+        pending.Seq = seq;
+        AddPending(std::move(pending));
+    }
+}
+
+template <typename TMessage, typename TPayload>
+void TEnOceanMessageRouter::TakeWaitingTelegrams(TMessage& message, const TEnOceanRadioId& sender, int seq,
+                                                 uint8_t rorg) {
+    uint64_t taken = 0;
+    {
+        auto inbound = fInbound.Lock();
+        for (int i = inbound.Count() - 1; i >= 0 && !message.GetValid(); --i) {
+            const TPacketESP3& candidate = inbound.GetPackets(i);
+            if (RadioRorg(candidate) != rorg)
+                continue;
+            const TPayload telegram(candidate);
+            if (!telegram.GetValid() || telegram.GetSeq() != seq || telegram.GetSenderId() != sender)
+                continue;
+            if (message.AddTelegram(candidate)) {
+                inbound.Delete(i);
+                ++taken;
+            }
+        }
+    }
+    if (taken > 0) {
+        std::lock_guard lock(fPendingLock);
+        fStatistics.TelegramsTaken += taken;
+    }
+}
+
+bool TEnOceanMessageRouter::OfferToPending(const TPacketESP3& packet, bool sysEx, const TEnOceanRadioId& sender,
+                                           int seq) {
+    bool taken = false;
+    std::unique_ptr<TEnOceanMessage> completed;
+    {
+        std::lock_guard lock(fPendingLock);
+        for (auto it = fPending.rbegin(); it != fPending.rend(); ++it) {
+            if ((it->SysEx != nullptr) != sysEx || it->Seq != seq || it->Sender != sender)
+                continue;
+            if (!(sysEx ? it->SysEx->AddTelegram(packet) : it->Cdm->AddTelegram(packet)))
+                continue;
+            taken = true;
+            ++fStatistics.TelegramsTaken;
+            if (sysEx ? it->SysEx->GetValid() : it->Cdm->GetValid()) {
+                ++fStatistics.Completed;
+                completed = sysEx ? std::make_unique<TEnOceanMessage>(std::move(it->SysEx))
+                                  : std::make_unique<TEnOceanMessage>(std::move(it->Cdm));
+                fPending.erase(std::next(it).base());
+            }
+            break;
+        }
+    }
+    if (completed)
+        Deliver(std::move(completed));
+    return taken;
+}
+
+void TEnOceanMessageRouter::AddPending(TPending pending) {
+    pending.Deadline = fOptions.Clock->Now() + fOptions.MultiPartMessageTimeout;
+    {
+        std::lock_guard lock(fPendingLock);
+        fPending.push_back(std::move(pending));
+        ++fPendingAdded;
+    }
+    fPendingChanged.notify_all();
+}
+
+// ----------------------------------------------------------------------------------------------------- expiry
+
+int TEnOceanMessageRouter::GetPendingMessageCount() {
+    std::lock_guard lock(fPendingLock);
+    return static_cast<int>(fPending.size());
+}
+
+void TEnOceanMessageRouter::PurgeExpiredLocked(ISteadyClock::time_point now) {
+    // Deadlines grow with arrival, so the expired reassemblies are at the front.
+    while (!fPending.empty() && fPending.front().Deadline <= now) {
+        fPending.pop_front();
+        ++fStatistics.TimedOut;
+    }
+}
+
+void TEnOceanMessageRouter::ExpirePendingMessages() {
+    std::lock_guard lock(fPendingLock);
+    if (!fPending.empty())
+        PurgeExpiredLocked(fOptions.Clock->Now());
+}
+
+void TEnOceanMessageRouter::DropPendingMessages() {
+    std::lock_guard lock(fPendingLock);
+    fStatistics.TimedOut += fPending.size();
+    fPending.clear();
+}
+
+TEnOceanMessageRouter::TStatistics TEnOceanMessageRouter::GetStatistics() {
+    std::lock_guard lock(fPendingLock);
+    return fStatistics;
+}
+
+void TEnOceanMessageRouter::ExpiryLoop(std::stop_token stop) {
+    std::unique_lock lock(fPendingLock);
+    while (!stop.stop_requested()) {
+        PurgeExpiredLocked(fOptions.Clock->Now());
+        const uint64_t seen = fPendingAdded;
+        if (fPending.empty()) {
+            fPendingChanged.wait(lock, stop, [&] { return fPendingAdded != seen; });
+        } else {
+            const auto remaining = fPending.front().Deadline - fOptions.Clock->Now();
+            fPendingChanged.wait_for(lock, stop, remaining, [&] { return fPendingAdded != seen; });
+        }
+    }
+}
+
+// ----------------------------------------------------------------------------------------------------- clients
+
+void TEnOceanMessageRouter::RegisterClient(TEnOceanSerialInterfaceClient& client) {
+    std::lock_guard lock(fClientsLock);
+    if (fShutDown)
+        return;
+    const bool known = std::any_of(fClients.begin(), fClients.end(),
+                                   [&](const auto* registered) { return registered->GetUID() == client.GetUID(); });
+    if (known)
+        return;
+    fClients.push_back(&client);
+    client.Registered(shared_from_this(), fUi);
+}
+
+void TEnOceanMessageRouter::UnRegisterClient(TEnOceanSerialInterfaceClient& client) {
+    std::lock_guard lock(fClientsLock);
+    const auto it = std::find_if(fClients.begin(), fClients.end(),
+                                 [&](const auto* registered) { return registered->GetUID() == client.GetUID(); });
+    if (it == fClients.end())
+        return;
+    fClients.erase(it);
+    client.Unregistered();
+}
+
+int TEnOceanMessageRouter::GetClientCount() {
+    std::lock_guard lock(fClientsLock);
+    return static_cast<int>(fClients.size());
+}
+
+void TEnOceanMessageRouter::NotifyMessageListeners() {
+    // Held for the whole delivery: a client that unregisters waits until its delivery is over.
+    std::lock_guard clientsLock(fClientsLock);
+    std::vector<std::unique_ptr<TEnOceanMessage>> messages;
+    {
+        auto queue = fMessageQueue.Lock();
+        while (!queue.IsEmpty())
+            messages.push_back(queue.Extract(0));
+    }
+    // A client's handler may register or unregister clients on this thread: offer only to those still registered.
+    const std::vector<TEnOceanSerialInterfaceClient*> clients = fClients;
+    for (auto* client : clients) {
+        for (const auto& message : messages) {
+            if (std::find(fClients.begin(), fClients.end(), client) == fClients.end())
+                break;
+            if (client->GetListening())
+                client->AddMessage(*message);
+        }
+    }
+}
+
+} // namespace brevanti
