@@ -186,7 +186,10 @@ TEST(Router, WorkerDropsTimedOutReassembliesOnItsOwn) {
     const auto packets = AnswerTelegrams(*FlashReadAnswer(20), kDeviceA, 1);
     f.Receive(*packets[0]);
     ASSERT_EQ(f.Router->GetPendingMessageCount(), 1);
-    EXPECT_TRUE(f.Ui.PumpFor([&] { return f.Router->GetPendingMessageCount() == 0; }, 2s));
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (f.Router->GetPendingMessageCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(f.Router->GetPendingMessageCount(), 0);
 }
 
 TEST(Router, GenericProfileTeachInChainBecomesAChainedDataMessage) {
