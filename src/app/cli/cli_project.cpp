@@ -1,12 +1,103 @@
 #include "app/cli/cli_commands.h"
 
+#include "model/brevanti_project.h"
+#include "model/json_file.h"
+#include "model/project_document.h"
+#include "model/project_invariants.h"
+
 #include <iostream>
 
 namespace brevanti::cli {
 
-int CmdProject(const Args&) {
-    std::cerr << "not available yet\n";
-    return 1;
+namespace {
+
+int ProjectUsage() {
+    std::cerr << "usage: brevanti-cli project info FILE\n"
+                 "       brevanti-cli project resave IN OUT\n"
+                 "       brevanti-cli project check FILE\n";
+    return 2;
+}
+
+// Project files are self-contained (every device carries its own copy of its type), so reading one needs no
+// device library.
+bool Open(TBrevantiProject& project, const std::string& fileName) {
+    if (ReadProjectFromFile(project, fileName))
+        return true;
+    std::cerr << kLoadErrorMessage << fileName << "\n";
+    return false;
+}
+
+int Info(const std::string& fileName) {
+    TBrevantiProject project;
+    if (!Open(project, fileName))
+        return 1;
+    int floors = 0, spaces = 0, zones = 0, points = 0, channels = 0;
+    for (const auto& building : project.Site().Buildings())
+        for (const auto& floor : building->Floors()) {
+            ++floors;
+            for (const auto& space : floor->PhysicalSpaces()) {
+                ++spaces;
+                zones += space->LightingZones().Count();
+                points += space->LightingConnectionCount();
+            }
+        }
+    for (const auto& device : project.Devices())
+        channels += device->Channels().Count();
+    json line;
+    line["file"] = fileName;
+    line["site"] = project.Site().GetSiteName();
+    line["buildings"] = project.Site().Buildings().Count();
+    line["floors"] = floors;
+    line["spaces"] = spaces;
+    line["zones"] = zones;
+    line["controlPoints"] = points;
+    line["devices"] = project.Devices().Count();
+    line["channels"] = channels;
+    line["links"] = project.Devices().ChannelLinks().Count();
+    line["defaultDevices"] = project.DefaultDevices().Count();
+    std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    return 0;
+}
+
+int Resave(const std::string& in, const std::string& out) {
+    TBrevantiProject project;
+    if (!Open(project, in))
+        return 1;
+    if (!WriteProjectToFile(project, out)) {
+        std::cerr << kSaveErrorMessage << out << "\n";
+        return 1;
+    }
+    json line;
+    line["file"] = in;
+    line["savedAs"] = out;
+    std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    return 0;
+}
+
+int Check(const std::string& fileName) {
+    TBrevantiProject project;
+    if (!Open(project, fileName))
+        return 1;
+    const std::vector<std::string> problems = CheckProjectInvariants(project);
+    for (const std::string& problem : problems)
+        std::cout << json{{"problem", problem}}.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    json line;
+    line["file"] = fileName;
+    line["problems"] = problems.size();
+    std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    return problems.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int CmdProject(const Args& args) {
+    if (args.size() == 2 && args[0] == "info")
+        return Info(args[1]);
+    if (args.size() == 3 && args[0] == "resave")
+        return Resave(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "check")
+        return Check(args[1]);
+    return ProjectUsage();
 }
 
 } // namespace brevanti::cli
