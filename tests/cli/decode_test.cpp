@@ -62,7 +62,8 @@ const std::string kErp1 = "55000707017AF6300181A2B33001FFFFFFFF2D0063";
 const std::string kErp1Json = R"({"packetType":1,"dataLength":7,"optionalDataLength":7,"valid":true,"bytes":")" +
                               kErp1 +
                               R"(","rorg":"F6","senderId":"0181A2B3","status":48,"data":"30","subTelegramNumber":1,)"
-                              R"("destinationId":"FFFFFFFF","rssi":45,"securityLevel":0})";
+                              R"("destinationId":"FFFFFFFF","rssi":45,"securityLevel":0,)"
+                              R"("telegram":{"kind":"RPS","valid":true,"t21":1,"nu":1}})";
 const std::string kResponseJson =
     R"({"packetType":2,"dataLength":1,"optionalDataLength":0,"valid":true,"bytes":"5500010002650000","returnCode":0})";
 
@@ -99,7 +100,9 @@ TEST(CliDecode, MembersFollowThePacketKind) {
         const char* frame;
         nlohmann::ordered_json expected; // members beyond the five every packet has
     } cases[] = {
-        {"radio packet too short for a sender", "5500030001BAF63001EF", {{"rorg", "F6"}}},
+        {"radio packet too short for a sender",
+         "5500030001BAF63001EF",
+         {{"rorg", "F6"}, {"telegram", {{"kind", "RPS"}, {"valid", false}}}}},
         {"version response",
          "55002100022600020B0100020500010181A2B34500010047570000000000000000000000000000F2",
          {{"returnCode", 0},

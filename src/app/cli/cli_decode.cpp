@@ -1,4 +1,5 @@
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_messages.h"
 
 #include "radio/conversion_utils.h"
 #include "radio/esp3_broker.h"
@@ -13,9 +14,11 @@ namespace brevanti::cli {
 
 namespace {
 
-constexpr const char* kDecodeUsage = "usage: brevanti-cli decode [--raw] [HEX ...]\n"
+constexpr const char* kDecodeUsage = "usage: brevanti-cli decode [--raw] [--messages] [HEX ...]\n"
                                      "  Decodes ESP3 bytes given as hex arguments, or read from stdin (hex text;\n"
-                                     "  raw bytes with --raw), and prints one JSON object per packet.\n";
+                                     "  raw bytes with --raw), and prints one JSON object per packet.\n"
+                                     "  --messages: one JSON object per message instead, multi-part messages\n"
+                                     "  reassembled as on a live gateway.\n";
 
 std::string Hex(const TDynamicByteArray& bytes, size_t from, size_t to) {
     return from < to && to <= bytes.size() ? BytesToHex(bytes.data() + from, to - from) : std::string();
@@ -118,8 +121,10 @@ json PacketToJson(const TPacketESP3& packet) {
     out["optionalDataLength"] = packet.GetOptionalDataLength();
     out["valid"] = packet.GetValid();
     out["bytes"] = BytesToHex(packet.GetByteArray());
-    if (const auto* radio = dynamic_cast<const TPacketRadioERP1*>(&packet))
+    if (const auto* radio = dynamic_cast<const TPacketRadioERP1*>(&packet)) {
         AddRadioMembers(*radio, out);
+        out["telegram"] = TelegramToJson(packet);
+    }
     else if (const auto* response = dynamic_cast<const TPacketResponse*>(&packet))
         AddResponseMembers(*response, out);
     else if (const auto* remote = dynamic_cast<const TPacketRemoteCommand*>(&packet))
@@ -132,10 +137,13 @@ json PacketToJson(const TPacketESP3& packet) {
 
 int CmdDecode(const Args& args) {
     bool raw = false;
+    bool messages = false;
     std::vector<std::string> hexArgs;
     for (const auto& arg : args) {
         if (arg == "--raw") {
             raw = true;
+        } else if (arg == "--messages") {
+            messages = true;
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kDecodeUsage;
             return 0;
@@ -156,6 +164,15 @@ int CmdDecode(const Args& args) {
     broker.OnPacketReceived = [](TEnOceanPacketBroker&, const TPacketESP3& packet) {
         std::cout << PacketToJson(packet).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
     };
+    std::unique_ptr<TMessageDecoder> decoder;
+    if (messages) {
+        decoder = std::make_unique<TMessageDecoder>([](const TEnOceanMessage& message) {
+            std::cout << MessageToJson(message).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+        });
+        broker.OnPacketReceived = [&decoder](TEnOceanPacketBroker&, const TPacketESP3& packet) {
+            decoder->Receive(packet);
+        };
+    }
 
     try {
         if (!hexArgs.empty()) {
@@ -187,6 +204,8 @@ int CmdDecode(const Args& args) {
         std::cerr << "decode: " << e.what() << "\n";
         return 1;
     }
+    if (decoder)
+        decoder->Finish();
     std::cout.flush();
     return 0;
 }

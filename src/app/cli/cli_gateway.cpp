@@ -1,4 +1,5 @@
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_messages.h"
 
 #include "gateway/enocean_serial_interface.h"
 #include "gateway/gateway_connection_controller.h"
@@ -19,12 +20,15 @@ json PacketToJson(const TPacketESP3& packet);
 namespace {
 
 constexpr const char* kConnectUsage = "usage: brevanti-cli connect [--port PATH]...\n";
-constexpr const char* kMonitorUsage = "usage: brevanti-cli monitor [--port PATH]... [--seconds N] [--count N]\n";
+constexpr const char* kMonitorUsage =
+    "usage: brevanti-cli monitor [--port PATH]... [--seconds N] [--count N] [--messages]\n"
+    "  --messages: print the messages the gateway delivers (as decode --messages) instead of packets\n";
 
 struct TGatewayArgs {
     std::vector<std::string> Ports;
     std::optional<long> Seconds;
     std::optional<long> Count;
+    bool Messages = false;
 };
 
 std::optional<long> PositiveNumber(const std::string& text) {
@@ -45,6 +49,8 @@ bool ParseGatewayArgs(const Args& args, bool withLimits, const char* usage, TGat
         bool hasValue = i + 1 < args.size();
         if (arg == "--port" && hasValue) {
             out.Ports.push_back(args[++i]);
+        } else if (withLimits && arg == "--messages") {
+            out.Messages = true;
         } else if (withLimits && (arg == "--seconds" || arg == "--count") && hasValue) {
             auto value = PositiveNumber(args[++i]);
             if (!value) {
@@ -141,12 +147,28 @@ int CmdMonitor(const Args& args) {
     long printed = 0;
     bool lost = false;
     session.Controller().OnStatusChanged = [&] { lost = !session.Controller().IsConnected(); };
-    session.Gateway().OnPacketReceived = [&](const TPacketESP3& packet) {
-        if (options.Count && printed >= *options.Count)
-            return;
-        std::cout << Line(PacketToJson(packet)) << std::endl;
-        ++printed;
-    };
+    TEnOceanMessageMonitor monitor;
+    if (options.Messages) {
+        monitor.OnMessageReceived = [&](TEnOceanSerialInterfaceClient&) {
+            auto queue = monitor.GetMessages().Lock();
+            while (!queue.IsEmpty()) {
+                auto message = queue.Extract(0);
+                if (options.Count && printed >= *options.Count)
+                    continue;
+                std::cout << Line(MessageToJson(*message)) << std::endl;
+                ++printed;
+            }
+        };
+        monitor.SetListening(true);
+        monitor.SetEnOceanSerialInterface(&session.Gateway());
+    } else {
+        session.Gateway().OnPacketReceived = [&](const TPacketESP3& packet) {
+            if (options.Count && printed >= *options.Count)
+                return;
+            std::cout << Line(PacketToJson(packet)) << std::endl;
+            ++printed;
+        };
+    }
     auto deadline = options.Seconds ? std::chrono::steady_clock::now() + std::chrono::seconds(*options.Seconds)
                                     : std::chrono::steady_clock::time_point::max();
     // Waits on the loop's condition variable between packets: a quiet gateway costs no CPU.

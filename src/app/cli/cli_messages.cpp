@@ -1,0 +1,262 @@
+#include "app/cli/cli_messages.h"
+
+#include "gateway/timing.h"
+#include "radio/cdm_message.h"
+#include "radio/telegram_4bs.h"
+#include "radio/telegram_cdm.h"
+#include "radio/telegram_generic_profile.h"
+#include "radio/telegram_msc.h"
+#include "radio/telegram_rps.h"
+#include "radio/telegram_sysex.h"
+#include "radio/telegram_ute.h"
+#include "radio/telegram_vld.h"
+
+namespace brevanti::cli {
+
+namespace {
+
+std::string HexByte(uint8_t value) { return BytesToHex(&value, 1); }
+
+json ChannelToJson(const TGenericProfileChannelDefn& channel) {
+    json out;
+    out["type"] = GenericProfileChannelTypeName(channel.GetChannelType());
+    if (const auto* data = dynamic_cast<const TGenericProfileDataChannelDefn*>(&channel)) {
+        out["signalType"] = GenericProfileDataSignalTypeName(data->GetDataSignalType());
+        out["signalTypeCode"] = static_cast<int>(data->GetDataSignalType());
+        out["valueType"] = GenericProfileValueTypeName(data->GetValueType());
+        out["resolutionBits"] = data->GetBitsUsedForDataRepresentation();
+        out["min"] = data->ChannelMin();
+        out["max"] = data->ChannelMax();
+    } else if (const auto* flag = dynamic_cast<const TGenericProfileFlagChannelDefn*>(&channel)) {
+        out["signalType"] = GenericProfileFlagSignalTypeName(flag->GetFlagSignalType());
+        out["signalTypeCode"] = static_cast<int>(flag->GetFlagSignalType());
+        out["valueType"] = GenericProfileValueTypeName(flag->GetValueType());
+    } else if (const auto* enumeration = dynamic_cast<const TGenericProfileEnumerationDefn*>(&channel)) {
+        out["signalType"] = GenericProfileEnumSignalTypeName(enumeration->GetEnumerationSignalType());
+        out["signalTypeCode"] = static_cast<int>(enumeration->GetEnumerationSignalType());
+        out["valueType"] = GenericProfileValueTypeName(enumeration->GetValueType());
+        out["resolutionBits"] = enumeration->GetBitsUsedForDataRepresentation();
+    }
+    return out;
+}
+
+json ChannelsToJson(const TGenericProfileChannelDefnList& channels) {
+    json out = json::array();
+    for (int i = 0; i < channels.Count(); ++i)
+        out.push_back(ChannelToJson(channels.GetItems(i)));
+    return out;
+}
+
+void AddGpTeachIn(int manufacturerId, bool bidirectional, TGenericProfileTeachInPurpose purpose,
+                  const TGenericProfileChannelDefnList& supplied, const TGenericProfileChannelDefnList& requested,
+                  json& out) {
+    out["manufacturerId"] = manufacturerId;
+    out["bidirectional"] = bidirectional;
+    out["purpose"] = GenericProfileTeachInPurposeName(purpose);
+    out["suppliedChannels"] = ChannelsToJson(supplied);
+    out["requestedChannels"] = ChannelsToJson(requested);
+}
+
+} // namespace
+
+json TelegramToJson(const TTelegram& telegram) {
+    json out;
+    const uint8_t rorg = telegram.GetCount() > 0 ? telegram.GetTelegram(0) : 0;
+    switch (static_cast<TEnOceanRORG>(rorg)) {
+    case TEnOceanRORG::roRPS: {
+        const TTelegramRPS rps(telegram);
+        out["kind"] = "RPS";
+        out["valid"] = rps.GetValid();
+        if (!rps.GetValid())
+            break;
+        out["t21"] = static_cast<int>(rps.GetT21());
+        out["nu"] = static_cast<int>(rps.GetNU());
+        break;
+    }
+    case TEnOceanRORG::ro1BS:
+        out["kind"] = "1BS";
+        out["valid"] = telegram.GetCount() == 7;
+        break;
+    case TEnOceanRORG::ro4BS: {
+        const TTelegram4BS data(telegram);
+        out["kind"] = "4BS";
+        out["valid"] = data.GetValid();
+        if (!data.GetValid())
+            break;
+        out["teachIn"] = data.GetTeachIn();
+        const TTelegram4BSTeachIn teachIn(telegram);
+        if (teachIn.GetValid() && teachIn.GetContainsDeviceType()) {
+            out["eep"] = teachIn.GetEEP().AsString();
+            out["manufacturerId"] = teachIn.GetManufacturerId();
+        }
+        break;
+    }
+    case TEnOceanRORG::roVLD:
+        out["kind"] = "VLD";
+        out["valid"] = TTelegramVLD(telegram).GetValid();
+        break;
+    case TEnOceanRORG::roMSC: {
+        const TTelegramMSC msc(telegram);
+        out["kind"] = "MSC";
+        out["valid"] = msc.GetValid();
+        if (!msc.GetValid())
+            break;
+        out["manufacturerId"] = msc.GetManufacturerId();
+        const TTelegramNvxMscTeach teach(telegram);
+        if (teach.GetValid()) {
+            out["teach"] = {{"isPresetTransmitter", teach.GetIsPresetTransmitter()},
+                            {"isTemporaryConfigurationTransmitter", teach.GetIsTemporaryConfigurationTransmitter()},
+                            {"sendsHighPriorityEvents", teach.GetSendsHighPriorityEvents()},
+                            {"sendsManualEvents", teach.GetSendsManualEvents()},
+                            {"sendsScheduledEvents", teach.GetSendsScheduledEvents()},
+                            {"sendsOccupancyEvents", teach.GetSendsOccupancyEvents()},
+                            {"sendsPhotosensorEvents", teach.getSendsPhotosensorEvents()}};
+        }
+        break;
+    }
+    case TEnOceanRORG::roUTE: {
+        const TTelegramTeachInUte ute(telegram);
+        out["kind"] = "UTE";
+        out["valid"] = TTelegramUTE(telegram).GetValid();
+        if (!TTelegramUTE(telegram).GetValid())
+            break;
+        out["command"] = static_cast<int>(ute.GetCommandType());
+        out["bidirectional"] = ute.GetBidirectional();
+        out["responseExpected"] = ute.GetTeachInResponseExpected();
+        out["channels"] = ute.GetChannelsByte();
+        out["manufacturerId"] = ute.GetManufacturerId();
+        out["eep"] = ute.GetEEP().AsString();
+        break;
+    }
+    case TEnOceanRORG::roSysEx: {
+        const TTelegramSysEx sysEx(telegram);
+        out["kind"] = "SYS_EX";
+        out["valid"] = sysEx.GetValid();
+        if (!sysEx.GetValid())
+            break;
+        out["seq"] = sysEx.GetSeq();
+        out["idx"] = sysEx.GetIdx();
+        break;
+    }
+    case TEnOceanRORG::roCDM: {
+        const TTelegramChainedDataMessage cdm(telegram);
+        out["kind"] = "CDM";
+        out["valid"] = cdm.GetValid();
+        if (!cdm.GetValid())
+            break;
+        out["seq"] = cdm.GetSeq();
+        out["idx"] = cdm.GetIdx();
+        break;
+    }
+    case TEnOceanRORG::roGpTeachInReq: {
+        const TTelegramGpTeachInRequest request(telegram);
+        out["kind"] = "GP";
+        out["valid"] = request.GetValid();
+        if (request.GetValid())
+            AddGpTeachIn(request.GetManufacturerId(), request.GetBidirectional(), request.GetRequestPurpose(),
+                         request.GetSuppliedChannels(), request.GetRequestedChannels(), out);
+        break;
+    }
+    case TEnOceanRORG::roGpCompleteData:
+        out["kind"] = "GP";
+        out["valid"] = TTelegramGpCompleteData(telegram).GetValid();
+        break;
+    case TEnOceanRORG::roGpSelectiveData:
+        out["kind"] = "GP";
+        out["valid"] = TTelegramGpSelectiveData(telegram).GetValid();
+        break;
+    default:
+        out["kind"] = "unknown";
+        out["valid"] = false;
+        break;
+    }
+    return out;
+}
+
+json TelegramToJson(const TPacketESP3& packet) { return TelegramToJson(TTelegramVLD(packet)); }
+
+json MessageToJson(const TEnOceanMessage& message) {
+    json out;
+    switch (message.GetMessageType()) {
+    case TEnOceanMessageType::emtSysEx:
+        out["kind"] = "sysEx";
+        break;
+    case TEnOceanMessageType::emtChainedData:
+        out["kind"] = "chainedData";
+        break;
+    case TEnOceanMessageType::emtRadioTelegram:
+        out["kind"] = "radio";
+        break;
+    default:
+        out["kind"] = "packet";
+        break;
+    }
+    bool valid = false;
+    if (const auto* sysEx = message.GetSysExMessage())
+        valid = sysEx->GetValid();
+    else if (const auto* cdm = message.GetCdmMessage())
+        valid = cdm->GetValid();
+    else if (const auto* telegram = message.GetTelegram())
+        valid = telegram->GetValid();
+    else if (const auto* packet = message.GetPacket())
+        valid = packet->GetValid();
+    out["valid"] = valid;
+    out["senderId"] = RadioIdToString(message.GetSenderId());
+    out["destinationId"] = RadioIdToString(message.GetDestinationId());
+    out["rssi"] = message.GetRSSI();
+
+    if (const auto* sysEx = message.GetSysExMessage()) {
+        out["functionNumber"] = static_cast<int>(sysEx->GetFunctionCode());
+        out["manufacturerId"] = sysEx->GetManufacturerId();
+        out["payload"] = BytesToHex(sysEx->GetPayloadBytes());
+    } else if (const auto* cdm = message.GetCdmMessage()) {
+        out["messageType"] = HexByte(static_cast<uint8_t>(cdm->GetCdmMessageType()));
+        out["payload"] = BytesToHex(cdm->GetPayloadBytes());
+        if (const auto* request = dynamic_cast<const TCdm_GpTeachInRequest*>(cdm))
+            AddGpTeachIn(request->GetManufacturerId(), request->GetBidirectional(), request->GetRequestPurpose(),
+                         request->GetSuppliedChannels(), request->GetRequestedChannels(), out);
+    } else if (const auto* telegram = message.GetTelegram()) {
+        out["rorg"] = HexByte(static_cast<uint8_t>(telegram->GetRORG()));
+        out["telegram"] = TelegramToJson(*telegram);
+    } else if (const auto* packet = message.GetPacket()) {
+        out["packetType"] = static_cast<int>(packet->GetPacketType());
+        out["bytes"] = BytesToHex(packet->GetByteArray());
+    }
+    return out;
+}
+
+TMessageDecoder::TMessageDecoder(std::function<void(const TEnOceanMessage&)> print)
+    : fPrint(std::move(print)), fRouter(TEnOceanMessageRouter::Create(fInbound, fLoop, {})) {
+    fMonitor.SetListening(true);
+    fMonitor.SetMessageRouter(fRouter);
+}
+
+TMessageDecoder::~TMessageDecoder() {
+    fMonitor.Detach();
+    fRouter->Shutdown();
+}
+
+void TMessageDecoder::Receive(const TPacketESP3& packet) {
+    // As the gateway interface's receive path: what does not become a message (and every response) waits.
+    const bool handled = fRouter->ProcessPacketForMessages(packet);
+    auto inbound = fInbound.Lock();
+    if (!handled || dynamic_cast<const TPacketResponse*>(&packet) != nullptr)
+        inbound.Add(packet.CreateCopy());
+    inbound.DeletePacketsOlderThan(TPacketClock::now() - timing::kInboundPacketMaxAge);
+    Drain();
+}
+
+void TMessageDecoder::Finish() {
+    fRouter->DropPendingMessages();
+    Drain();
+}
+
+void TMessageDecoder::Drain() {
+    auto messages = fMonitor.GetMessages().Lock();
+    while (!messages.IsEmpty())
+        fPrint(*messages.Extract(0));
+    // The monitor's notifications have no handler here; running them keeps the loop's queue empty.
+    fLoop.ProcessEvents();
+}
+
+} // namespace brevanti::cli
