@@ -1,6 +1,7 @@
 #include "model/brevanti_project.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 
 #include <unordered_map>
 
@@ -35,12 +36,23 @@ void TBrevantiProject::Clear() {
     fDefaultDevices.ClearDevices();
 }
 
+template <typename Out>
+void TBrevantiProject::WriteMembers(Out& out) const {
+    out.Object("Site", [&](auto& o) { fSite.WriteMembers(o); });
+    out.Object("ProjectDevices", [&](auto& o) { fDevices.WriteMembers(o); });
+    out.Object("DefaultDevices", [&](auto& o) { fDefaultDevices.WriteMembers(o); });
+}
+BREVANTI_JSON_WRITERS(TBrevantiProject)
+
 json TBrevantiProject::ToJSON() const {
-    json result = json::object();
-    result["Site"] = fSite.ToJSON();
-    result["ProjectDevices"] = fDevices.ToJSON();
-    result["DefaultDevices"] = fDefaultDevices.ToJSON();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
+}
+
+std::string TBrevantiProject::ToJSONText() const {
+    std::string text;
+    TJsonTextOut out(text);
+    out.RootObject([&](auto& o) { WriteMembers(o); });
+    return text;
 }
 
 bool TBrevantiProject::FromJSON(const json& source) {

@@ -1,6 +1,7 @@
 #include "model/device_channel.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/model_errors.h"
 
 #include <algorithm>
@@ -9,12 +10,16 @@ namespace brevanti {
 
 using namespace jsonfields;
 
+template <typename Out>
+void TDbDeviceChannelType::WriteMembers(Out& out) const {
+    out.Field("DeviceChannelTypeId", DeviceChannelTypeId);
+    out.Field("DeviceChannelTypeName", DeviceChannelTypeName);
+    out.Field("IsMsc", IsMSC);
+}
+BREVANTI_JSON_WRITERS(TDbDeviceChannelType)
+
 json TDbDeviceChannelType::ToJSON() const {
-    json result = json::object();
-    result["DeviceChannelTypeId"] = DeviceChannelTypeId;
-    result["DeviceChannelTypeName"] = DeviceChannelTypeName;
-    result["IsMsc"] = IsMSC;
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbDeviceChannelType::FromJSON(const json& source) {
@@ -80,24 +85,29 @@ bool TDbDeviceChannel::ProcessesRxChannelType(int32_t id) const {
                        [id](const TDbDeviceChannelType& t) { return t.DeviceChannelTypeId == id; });
 }
 
-json TDbDeviceChannel::ToJSONBase() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["DeviceChannelName"] = fDeviceChannelName;
-    result["DeviceChannelIndex"] = fDeviceChannelIndex;
-    result["DeviceChannelType"] = fDeviceChannelType.ToJSON();
-    result["DeviceTypeUID"] = fDeviceTypeUID.ToString();
-    result["RadioIdType"] = static_cast<int>(fRadioIdType);
-    result["MSCFunctionsRxMask"] = fMscFunctionsRxMask;
-    result["MSCFunctionsTxMask"] = fMscFunctionsTxMask;
-    json types = json::array();
-    for (const auto& type : fRxChannelTypesProcessed)
-        types.push_back(type.ToJSON());
-    result["RxChannelTypesProcessed"] = std::move(types);
-    return result;
+template <typename Out>
+void TDbDeviceChannel::WriteBaseMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("DeviceChannelName", fDeviceChannelName);
+    out.Field("DeviceChannelIndex", fDeviceChannelIndex);
+    out.Object("DeviceChannelType", [&](auto& type) { fDeviceChannelType.WriteMembers(type); });
+    out.Field("DeviceTypeUID", fDeviceTypeUID);
+    out.Field("RadioIdType", static_cast<int>(fRadioIdType));
+    out.Field("MSCFunctionsRxMask", fMscFunctionsRxMask);
+    out.Field("MSCFunctionsTxMask", fMscFunctionsTxMask);
+    out.Array("RxChannelTypesProcessed", [&](auto& types) {
+        for (const auto& type : fRxChannelTypesProcessed)
+            types.ElementObject([&](auto& element) { type.WriteMembers(element); });
+    });
 }
 
-json TDbDeviceChannel::ToJSON() const { return ToJSONBase(); }
+void TDbDeviceChannel::WriteMembers(TJsonDomOut& out) const { WriteBaseMembers(out); }
+
+void TDbDeviceChannel::WriteMembers(TJsonTextOut& out) const { WriteBaseMembers(out); }
+
+json TDbDeviceChannel::ToJSON() const {
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
+}
 
 bool TDbDeviceChannel::FromJSONBase(const json& source) {
     try {
@@ -162,11 +172,30 @@ std::unique_ptr<TDbDeviceChannel> TDbDeviceChannelEep::CreateCopy() const {
     return copy;
 }
 
-json TDbDeviceChannelEep::ToJSON() const {
-    json result = ToJSONBase();
-    result["RxEEPs"] = fRxEEPs;
-    result["TxEEPs"] = fTxEEPs;
-    return result;
+namespace {
+
+template <typename Out>
+void WriteEepMembers(const TDbDeviceChannelEep& channel, Out& out) {
+    out.Array("RxEEPs", [&](auto& list) {
+        for (const std::string& eep : channel.RxEEPs())
+            list.Element(eep);
+    });
+    out.Array("TxEEPs", [&](auto& list) {
+        for (const std::string& eep : channel.TxEEPs())
+            list.Element(eep);
+    });
+}
+
+} // namespace
+
+void TDbDeviceChannelEep::WriteMembers(TJsonDomOut& out) const {
+    WriteBaseMembers(out);
+    WriteEepMembers(*this, out);
+}
+
+void TDbDeviceChannelEep::WriteMembers(TJsonTextOut& out) const {
+    WriteBaseMembers(out);
+    WriteEepMembers(*this, out);
 }
 
 namespace {

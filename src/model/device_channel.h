@@ -17,6 +17,8 @@ struct TDbDeviceChannelType {
 
     void Clear() { *this = TDbDeviceChannelType{}; }
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 };
 
@@ -47,6 +49,8 @@ enum class TDbRadioIdType : uint8_t {
 inline constexpr uint32_t kMscMaskMax = 0xFFFFFF;
 
 class TDbDeviceChannelEep;
+class TJsonDomOut;
+class TJsonTextOut;
 
 // A channel of a device type.
 class TDbDeviceChannel {
@@ -59,6 +63,9 @@ public:
     virtual void Assign(const TDbDeviceChannel& source);
     virtual void Clear();
     virtual json ToJSON() const;
+    // The members of the JSON object, for either writer.
+    virtual void WriteMembers(TJsonDomOut& out) const;
+    virtual void WriteMembers(TJsonTextOut& out) const;
     virtual bool FromJSON(const json& source);
     virtual std::unique_ptr<TDbDeviceChannel> CreateCopy() const;
     // The channel with EEP lists, or none for a plain channel.
@@ -90,7 +97,8 @@ public:
 protected:
     void AssignBase(const TDbDeviceChannel& source);
     void ClearBase();
-    json ToJSONBase() const;
+    template <typename Out>
+    void WriteBaseMembers(Out& out) const;
     bool FromJSONBase(const json& source);
 
 private:
@@ -112,7 +120,8 @@ public:
 
     void Assign(const TDbDeviceChannel& source) override;
     void Clear() override;
-    json ToJSON() const override;
+    void WriteMembers(TJsonDomOut& out) const override;
+    void WriteMembers(TJsonTextOut& out) const override;
     bool FromJSON(const json& source) override;
     std::unique_ptr<TDbDeviceChannel> CreateCopy() const override;
     const TDbDeviceChannelEep* AsEepChannel() const override { return this; }

@@ -1,16 +1,21 @@
 #include "model/device_type.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 
 namespace brevanti {
 
 using namespace jsonfields;
 
+template <typename Out>
+void TDbProductGroup::WriteMembers(Out& out) const {
+    out.Field("GroupId", GroupId);
+    out.Field("GroupName", GroupName);
+}
+BREVANTI_JSON_WRITERS(TDbProductGroup)
+
 json TDbProductGroup::ToJSON() const {
-    json result = json::object();
-    result["GroupId"] = GroupId;
-    result["GroupName"] = GroupName;
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbProductGroup::FromJSON(const json& source) {
@@ -126,30 +131,34 @@ void TDbDeviceType::SetMaxLinkEntries(int32_t value) {
     fMaxLinkEntries = value;
 }
 
+template <typename Out>
+void TDbDeviceType::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("DeviceTypeName", fDeviceTypeName);
+    out.Field("Version", fVersion);
+    out.Field("Description", fDescription);
+    out.Object("ProductGroup", [&](auto& group) { fProductGroup.WriteMembers(group); });
+    out.Field("LabelAbbreviation", fLabelAbbr);
+    out.Field("MaxBlockSizeTx", fMaxBlockSizeTx);
+    out.Field("MaxBlockSizeRx", fMaxBlockSizeRx);
+    out.Field("ControlPowerSupplied", fControlPowerSupplied);
+    out.Field("ControlPowerConsumed", fControlPowerConsumed);
+    out.Field("OutputPowerSupplied", fOutputPowerSupplied);
+    out.Field("OutputPowerConsumed", fOutputPowerConsumed);
+    out.Field("AuxPowerSupplied", fAuxPowerSupplied);
+    out.Field("AuxPowerConsumed", fAuxPowerConsumed);
+    out.Field("LinkTableType", static_cast<int>(fLinkTableType));
+    out.Field("HasAddressWheel", fHasAddressWheel);
+    out.Field("HasSpaceWheel", fHasSpaceWheel);
+    out.Field("HasZoneWheel", fHasZoneWheel);
+    out.Field("DeviceImageUID", fDeviceImageUID);
+    out.Field("FirmwareName", fFirmwareName);
+    out.Field("MaxLinkEntries", fMaxLinkEntries);
+}
+BREVANTI_JSON_WRITERS(TDbDeviceType)
+
 json TDbDeviceType::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["DeviceTypeName"] = fDeviceTypeName;
-    result["Version"] = fVersion;
-    result["Description"] = fDescription;
-    result["ProductGroup"] = fProductGroup.ToJSON();
-    result["LabelAbbreviation"] = fLabelAbbr;
-    result["MaxBlockSizeTx"] = fMaxBlockSizeTx;
-    result["MaxBlockSizeRx"] = fMaxBlockSizeRx;
-    result["ControlPowerSupplied"] = fControlPowerSupplied;
-    result["ControlPowerConsumed"] = fControlPowerConsumed;
-    result["OutputPowerSupplied"] = fOutputPowerSupplied;
-    result["OutputPowerConsumed"] = fOutputPowerConsumed;
-    result["AuxPowerSupplied"] = fAuxPowerSupplied;
-    result["AuxPowerConsumed"] = fAuxPowerConsumed;
-    result["LinkTableType"] = static_cast<int>(fLinkTableType);
-    result["HasAddressWheel"] = fHasAddressWheel;
-    result["HasSpaceWheel"] = fHasSpaceWheel;
-    result["HasZoneWheel"] = fHasZoneWheel;
-    result["DeviceImageUID"] = fDeviceImageUID.ToString();
-    result["FirmwareName"] = fFirmwareName;
-    result["MaxLinkEntries"] = fMaxLinkEntries;
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbDeviceType::FromJSON(const json& source) {

@@ -26,6 +26,8 @@ struct TDbProductGroup {
 
     void Clear() { *this = TDbProductGroup{}; }
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     // A member already read keeps its new value when a later one fails.
     bool FromJSON(const json& source);
 };
@@ -41,6 +43,8 @@ public:
     void Assign(const TDbDeviceType& source);
     std::unique_ptr<TDbDeviceType> CreateCopy() const;
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     const TGuid& GetUID() const { return fUID; }

@@ -2,6 +2,7 @@
 
 #include "radio/enocean_errors.h"
 
+#include <cstring>
 #include <mutex>
 #include <random>
 
@@ -100,12 +101,14 @@ std::string TGuid::ToStringNoBraces() const {
 std::string TGuid::ToString() const { return "{" + ToStringNoBraces() + "}"; }
 
 size_t TGuid::Hash() const noexcept {
-    // FNV-1a over the 16 bytes: cheap and well spread even for the structured bytes of test sources.
-    uint64_t hash = 1469598103934665603ull;
-    for (uint8_t b : fBytes) {
-        hash ^= b;
-        hash *= 1099511628211ull;
-    }
+    // Both halves folded and mixed (a 64-bit finaliser): cheap, and well spread also for structured GUIDs
+    // whose variation sits in only a few bytes.
+    uint64_t words[2];
+    std::memcpy(words, fBytes.data(), 16);
+    uint64_t hash = words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull);
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ull;
+    hash ^= hash >> 32;
     return static_cast<size_t>(hash);
 }
 

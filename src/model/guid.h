@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,7 +36,13 @@ public:
     const std::array<uint8_t, 16>& Bytes() const { return fBytes; }
     size_t Hash() const noexcept;
 
-    friend bool operator==(const TGuid&, const TGuid&) = default;
+    // Two 8-byte words instead of a 16-byte memcmp: GUIDs are compared in every index look-up.
+    friend bool operator==(const TGuid& left, const TGuid& right) {
+        uint64_t l[2], r[2];
+        std::memcpy(l, left.fBytes.data(), 16);
+        std::memcpy(r, right.fBytes.data(), 16);
+        return ((l[0] ^ r[0]) | (l[1] ^ r[1])) == 0;
+    }
     friend std::strong_ordering operator<=>(const TGuid&, const TGuid&) = default;
 
 private:

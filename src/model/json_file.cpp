@@ -132,7 +132,8 @@ bool ReadJSONFromFile(const std::string& fileName, json& object) {
 
 bool WriteProjectToFile(const TBrevantiProject& project, const std::string& fileName) {
     try {
-        return WriteJSONToFile(project.ToJSON(), fileName);
+        // Straight from the model to the text: the same bytes as dumping ToJSON(), without building it first.
+        return WriteFileAtomically(fileName, project.ToJSONText());
     } catch (const std::exception&) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "model/parameter_defn.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 
 namespace brevanti {
 
@@ -26,22 +27,25 @@ void TDbParameterDefn::Assign(const TDbParameterDefn& source) {
     fEnumerations = source.fEnumerations;
 }
 
+template <typename Out>
+void TDbParameterDefn::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("ParameterName", fParameterName);
+    out.Field("ParameterTypeId", fParameterTypeId);
+    out.Field("Description", fDescription);
+    out.Field("UserLevel", static_cast<int>(fUserLevel));
+    out.Array("Enumerations", [&](auto& options) {
+        for (const auto& [number, text] : fEnumerations)
+            options.ElementObject([&](auto& option) {
+                option.Field("OptionNumber", number);
+                option.Field("OptionDescription", text);
+            });
+    });
+}
+BREVANTI_JSON_WRITERS(TDbParameterDefn)
+
 json TDbParameterDefn::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["ParameterName"] = fParameterName;
-    result["ParameterTypeId"] = fParameterTypeId;
-    result["Description"] = fDescription;
-    result["UserLevel"] = static_cast<int>(fUserLevel);
-    json options = json::array();
-    for (const auto& [number, text] : fEnumerations) {
-        json option = json::object();
-        option["OptionNumber"] = number;
-        option["OptionDescription"] = text;
-        options.push_back(std::move(option));
-    }
-    result["Enumerations"] = std::move(options);
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbParameterDefn::FromJSON(const json& source) {

@@ -1,6 +1,7 @@
 #include "model/parameter_instance.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/map_text.h"
 
 #include <limits>
@@ -136,32 +137,35 @@ void TDbParameterInstance::EnumerationMapFromString(std::string_view mapString) 
                       std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
+template <typename Out>
+void TDbParameterInstance::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("ParameterDefnId", fParamDefnId);
+    out.Field("DeviceChannelId", fDeviceChannelId);
+    out.Field("StorageByteCount", fStorageByteCount);
+    out.Field("BigEndian", fBigEndian);
+    out.Field("ParameterMin", fParameterMin);
+    out.Field("ParameterMax", fParameterMax);
+    out.Field("ParameterDefault", fParameterDefault);
+    out.Field("ParameterDecimalPlaces", fParameterDecimalPlaces);
+    out.Field("EngineeringMin", fEngineeringMin);
+    out.Field("EngineeringMax", fEngineeringMax);
+    out.Field("EngineeringMappingFunction", fEngineeringMappingFunction);
+    out.Field("StartAddrOperating", fStartAddrOperating);
+    out.Field("StartAddrPreCommission", fStartAddrPreComm);
+    out.Field("StartAddrFactoryDefault", fStartAddrFactoryDefault);
+    out.Array("EnumerationMap", [&](auto& map) {
+        for (const auto& [option, raw] : fEnumerationMap)
+            map.ElementObject([&](auto& entry) {
+                entry.Field("EnumValue", option);
+                entry.Field("EngValue", raw);
+            });
+    });
+}
+BREVANTI_JSON_WRITERS(TDbParameterInstance)
+
 json TDbParameterInstance::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["ParameterDefnId"] = fParamDefnId.ToString();
-    result["DeviceChannelId"] = fDeviceChannelId.ToString();
-    result["StorageByteCount"] = fStorageByteCount;
-    result["BigEndian"] = fBigEndian;
-    result["ParameterMin"] = fParameterMin;
-    result["ParameterMax"] = fParameterMax;
-    result["ParameterDefault"] = fParameterDefault;
-    result["ParameterDecimalPlaces"] = fParameterDecimalPlaces;
-    result["EngineeringMin"] = fEngineeringMin;
-    result["EngineeringMax"] = fEngineeringMax;
-    result["EngineeringMappingFunction"] = fEngineeringMappingFunction;
-    result["StartAddrOperating"] = fStartAddrOperating;
-    result["StartAddrPreCommission"] = fStartAddrPreComm;
-    result["StartAddrFactoryDefault"] = fStartAddrFactoryDefault;
-    json map = json::array();
-    for (const auto& [option, raw] : fEnumerationMap) {
-        json entry = json::object();
-        entry["EnumValue"] = option;
-        entry["EngValue"] = raw;
-        map.push_back(std::move(entry));
-    }
-    result["EnumerationMap"] = std::move(map);
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbParameterInstance::FromJSON(const json& source) {

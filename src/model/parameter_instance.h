@@ -21,6 +21,8 @@ public:
     void Clear();
     void Assign(const TDbParameterInstance& source);
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     // "0:0;1:255": option number, ":", raw value, entries joined by ";". Parsing raises EModelError on malformed

@@ -1,6 +1,7 @@
 #include "model/parameter_type.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 
 namespace brevanti {
 
@@ -22,14 +23,18 @@ void TDbParameterType::Assign(const TDbParameterType& source) {
     fUnitsAbbreviation = source.fUnitsAbbreviation;
 }
 
+template <typename Out>
+void TDbParameterType::WriteMembers(Out& out) const {
+    out.Field("Id", fId);
+    out.Field("ParameterTypeName", fParameterTypeName);
+    out.Field("Order", fOrder);
+    out.Field("Units", fUnits);
+    out.Field("UnitsAbbreviation", fUnitsAbbreviation);
+}
+BREVANTI_JSON_WRITERS(TDbParameterType)
+
 json TDbParameterType::ToJSON() const {
-    json result = json::object();
-    result["Id"] = fId;
-    result["ParameterTypeName"] = fParameterTypeName;
-    result["Order"] = fOrder;
-    result["Units"] = fUnits;
-    result["UnitsAbbreviation"] = fUnitsAbbreviation;
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbParameterType::FromJSON(const json& source) {

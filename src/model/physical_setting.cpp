@@ -1,6 +1,7 @@
 #include "model/physical_setting.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/map_text.h"
 
 namespace brevanti {
@@ -35,23 +36,26 @@ void TDbPhysicalSetting::DIPSwitchMapFromString(std::string_view dipSwitchMapStr
     maptext::FromText(dipSwitchMapStr, fDIPSwitchEnumerationMap, 0, 255, 0, 255);
 }
 
+template <typename Out>
+void TDbPhysicalSetting::WriteMembers(Out& out) const {
+    out.Field("PhysicalSettingUID", fPhysicalSettingUID);
+    out.Field("DeviceTypeUID", fDeviceTypeUID);
+    out.Field("ParamInstanceUID", fParamInstanceUID);
+    out.Field("PhysicalControlType", static_cast<int>(fPhysicalControlType));
+    out.Field("SwitchBankNumber", fSwitchBankNumber);
+    out.Field("DIPSwitchesUsedMask", fDIPSwitchesUsedMask);
+    out.Array("DIPSwitchEnumerationMap", [&](auto& map) {
+        for (const auto& [option, pattern] : fDIPSwitchEnumerationMap)
+            map.ElementObject([&](auto& entry) {
+                entry.Field("EnumVal", option);
+                entry.Field("DIPSwitchVal", pattern);
+            });
+    });
+}
+BREVANTI_JSON_WRITERS(TDbPhysicalSetting)
+
 json TDbPhysicalSetting::ToJSON() const {
-    json result = json::object();
-    result["PhysicalSettingUID"] = fPhysicalSettingUID.ToString();
-    result["DeviceTypeUID"] = fDeviceTypeUID.ToString();
-    result["ParamInstanceUID"] = fParamInstanceUID.ToString();
-    result["PhysicalControlType"] = static_cast<int>(fPhysicalControlType);
-    result["SwitchBankNumber"] = fSwitchBankNumber;
-    result["DIPSwitchesUsedMask"] = fDIPSwitchesUsedMask;
-    json map = json::array();
-    for (const auto& [option, pattern] : fDIPSwitchEnumerationMap) {
-        json entry = json::object();
-        entry["EnumVal"] = option;
-        entry["DIPSwitchVal"] = pattern;
-        map.push_back(std::move(entry));
-    }
-    result["DIPSwitchEnumerationMap"] = std::move(map);
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbPhysicalSetting::FromJSON(const json& source) {

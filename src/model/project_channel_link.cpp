@@ -1,6 +1,7 @@
 #include "model/project_channel_link.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/model_errors.h"
 
 #include <algorithm>
@@ -13,25 +14,31 @@ namespace {
 
 const std::vector<TGuid> kNoChannels;
 
-void EraseOne(std::unordered_map<TGuid, std::vector<TGuid>>& index, const TGuid& key, const TGuid& value) {
+template <typename Ends>
+void EraseOne(std::unordered_map<TGuid, Ends>& index, const TGuid& key, std::vector<TGuid> Ends::*list,
+              const TGuid& value) {
     const auto it = index.find(key);
     if (it == index.end())
         return;
-    auto& list = it->second;
-    const auto pos = std::find(list.begin(), list.end(), value);
-    if (pos != list.end())
-        list.erase(pos);
-    if (list.empty())
+    auto& values = it->second.*list;
+    const auto pos = std::find(values.begin(), values.end(), value);
+    if (pos != values.end())
+        values.erase(pos);
+    if (it->second.Senders.empty() && it->second.Receivers.empty())
         index.erase(it);
 }
 
 } // namespace
 
+template <typename Out>
+void TProjectChannelLink::WriteMembers(Out& out) const {
+    out.Field("SenderChannelId", fSenderChannelId);
+    out.Field("ReceiverChannelId", fReceiverChannelId);
+}
+BREVANTI_JSON_WRITERS(TProjectChannelLink)
+
 json TProjectChannelLink::ToJSON() const {
-    json result = json::object();
-    result["SenderChannelId"] = fSenderChannelId.ToString();
-    result["ReceiverChannelId"] = fReceiverChannelId.ToString();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 const TProjectChannelLink& TProjectChannelLinks::Items(int index) const {
@@ -44,8 +51,8 @@ bool TProjectChannelLinks::AddLink(const TGuid& senderChannelId, const TGuid& re
     if (!fPairs.emplace(senderChannelId, receiverChannelId).second)
         return false;
     fLinks.emplace_back(senderChannelId, receiverChannelId);
-    fSendersOf[receiverChannelId].push_back(senderChannelId);
-    fReceiversOf[senderChannelId].push_back(receiverChannelId);
+    fEnds[receiverChannelId].Senders.push_back(senderChannelId);
+    fEnds[senderChannelId].Receivers.push_back(receiverChannelId);
     return true;
 }
 
@@ -58,8 +65,8 @@ void TProjectChannelLinks::AddLinks(const TProjectChannelLinks& source) {
 
 void TProjectChannelLinks::Unindex(const TProjectChannelLink& link) {
     fPairs.erase({link.GetSenderChannelId(), link.GetReceiverChannelId()});
-    EraseOne(fSendersOf, link.GetReceiverChannelId(), link.GetSenderChannelId());
-    EraseOne(fReceiversOf, link.GetSenderChannelId(), link.GetReceiverChannelId());
+    EraseOne(fEnds, link.GetReceiverChannelId(), &ChannelEnds::Senders, link.GetSenderChannelId());
+    EraseOne(fEnds, link.GetSenderChannelId(), &ChannelEnds::Receivers, link.GetReceiverChannelId());
 }
 
 void TProjectChannelLinks::RemoveLink(const TGuid& senderChannelId, const TGuid& receiverChannelId) {
@@ -90,19 +97,17 @@ void TProjectChannelLinks::RemoveAllLinksToAny(const std::unordered_set<TGuid>& 
 void TProjectChannelLinks::Clear() {
     fLinks.clear();
     fPairs.clear();
-    fSendersOf.clear();
-    fReceiversOf.clear();
+    fEnds.clear();
 }
 
 void TProjectChannelLinks::Swap(TProjectChannelLinks& other) noexcept {
     fLinks.swap(other.fLinks);
     fPairs.swap(other.fPairs);
-    fSendersOf.swap(other.fSendersOf);
-    fReceiversOf.swap(other.fReceiversOf);
+    fEnds.swap(other.fEnds);
 }
 
 bool TProjectChannelLinks::ChannelIsLinked(const TGuid& channelId) const {
-    return fSendersOf.contains(channelId) || fReceiversOf.contains(channelId);
+    return fEnds.contains(channelId);
 }
 
 bool TProjectChannelLinks::HasLink(const TGuid& senderChannelId, const TGuid& receiverChannelId) const {
@@ -119,13 +124,13 @@ int TProjectChannelLinks::IndexOfLink(const TGuid& senderChannelId, const TGuid&
 }
 
 const std::vector<TGuid>& TProjectChannelLinks::SendersToChannelRef(const TGuid& receiverChannelId) const {
-    const auto it = fSendersOf.find(receiverChannelId);
-    return it == fSendersOf.end() ? kNoChannels : it->second;
+    const auto it = fEnds.find(receiverChannelId);
+    return it == fEnds.end() ? kNoChannels : it->second.Senders;
 }
 
 const std::vector<TGuid>& TProjectChannelLinks::ReceiversOfChannelRef(const TGuid& senderChannelId) const {
-    const auto it = fReceiversOf.find(senderChannelId);
-    return it == fReceiversOf.end() ? kNoChannels : it->second;
+    const auto it = fEnds.find(senderChannelId);
+    return it == fEnds.end() ? kNoChannels : it->second.Receivers;
 }
 
 std::vector<TGuid> TProjectChannelLinks::SendersToChannel(const TGuid& receiverChannelId) const {
@@ -136,11 +141,16 @@ std::vector<TGuid> TProjectChannelLinks::ReceiversOfChannel(const TGuid& senderC
     return ReceiversOfChannelRef(senderChannelId);
 }
 
-json TProjectChannelLinks::ToJSON() const {
-    json result = json::array();
+template <typename Out>
+void TProjectChannelLinks::WriteElements(Out& out) const {
     for (const auto& link : fLinks)
-        result.push_back(link.ToJSON());
-    return result;
+        out.ElementObject([&](auto& element) { link.WriteMembers(element); });
+}
+template void TProjectChannelLinks::WriteElements<TJsonDomOut>(TJsonDomOut&) const;
+template void TProjectChannelLinks::WriteElements<TJsonTextOut>(TJsonTextOut&) const;
+
+json TProjectChannelLinks::ToJSON() const {
+    return TJsonDomOut::BuildArray([&](auto& out) { WriteElements(out); });
 }
 
 bool TProjectChannelLinks::FromJSON(const json& source) {

@@ -19,6 +19,8 @@ public:
     const TGuid& GetSenderChannelId() const { return fSenderChannelId; }
     const TGuid& GetReceiverChannelId() const { return fReceiverChannelId; }
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
 
 private:
     TGuid fSenderChannelId;
@@ -59,6 +61,8 @@ public:
     const std::vector<TGuid>& ReceiversOfChannelRef(const TGuid& senderChannelId) const;
 
     json ToJSON() const;
+    template <typename Out>
+    void WriteElements(Out& out) const;
     bool FromJSON(const json& source);
 
 private:
@@ -71,8 +75,12 @@ private:
 
     std::vector<TProjectChannelLink> fLinks;
     std::unordered_set<std::pair<TGuid, TGuid>, PairHash> fPairs;
-    std::unordered_map<TGuid, std::vector<TGuid>> fSendersOf;   // receiver -> senders, list order
-    std::unordered_map<TGuid, std::vector<TGuid>> fReceiversOf; // sender -> receivers, list order
+    // Per channel, the other ends of its links in list order; a channel without links has no entry.
+    struct ChannelEnds {
+        std::vector<TGuid> Senders;   // links into the channel
+        std::vector<TGuid> Receivers; // links out of the channel
+    };
+    std::unordered_map<TGuid, ChannelEnds> fEnds;
 };
 
 } // namespace brevanti

@@ -1,6 +1,7 @@
 #include "model/project_device.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/project_devices.h"
 
 #include <algorithm>
@@ -89,20 +90,24 @@ std::unique_ptr<TDbDevice> TDbDevice::CreateCopy() const {
     return copy;
 }
 
+template <typename Out>
+void TDbDevice::WriteMembers(Out& out) const {
+    out.Field("DeviceUID", fDeviceUID);
+    out.Field("SpaceUID", fSpaceUid);
+    out.Field("DeviceDescription", fDeviceDescription);
+    out.Field("PartNumber", fPartNumber);
+    out.Field("PartNumberTemplate", fPartNumberTemplate);
+    out.Field("BaseRadioId", RadioIdToString(fBaseRadioId));
+    out.Field("Labeling", fLabeling);
+    out.Field("InSalesOrder", fInSalesOrder);
+    out.Field("Precommissioned", fPrecommissioned);
+    out.Object("DeviceType", [&](auto& o) { fDeviceType.WriteMembers(o); });
+    out.Array("Channels", [&](auto& o) { fChannels.WriteElements(o); });
+}
+BREVANTI_JSON_WRITERS(TDbDevice)
+
 json TDbDevice::ToJSON() const {
-    json result = json::object();
-    result["DeviceUID"] = fDeviceUID.ToString();
-    result["SpaceUID"] = fSpaceUid.ToString();
-    result["DeviceDescription"] = fDeviceDescription;
-    result["PartNumber"] = fPartNumber;
-    result["PartNumberTemplate"] = fPartNumberTemplate;
-    result["BaseRadioId"] = RadioIdToString(fBaseRadioId);
-    result["Labeling"] = fLabeling;
-    result["InSalesOrder"] = fInSalesOrder;
-    result["Precommissioned"] = fPrecommissioned;
-    result["DeviceType"] = fDeviceType.ToJSON();
-    result["Channels"] = fChannels.ToJSON();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbDevice::FromJSON(const json& source) {

@@ -1,6 +1,7 @@
 #include "model/project_device_channel.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/project_device.h"
 
 #include <algorithm>
@@ -50,14 +51,18 @@ std::unique_ptr<TProjectDeviceChannel> TProjectDeviceChannel::CreateCopy() const
     return copy;
 }
 
+template <typename Out>
+void TProjectDeviceChannel::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("TagString", fTagString);
+    out.Object("Channel", [&](auto& o) { fChannel->WriteMembers(o); });
+    out.Array("Settings", [&](auto& o) { fSettings.WriteElements(o); });
+    out.Field("ControlPointUID", fControlPointUID);
+}
+BREVANTI_JSON_WRITERS(TProjectDeviceChannel)
+
 json TProjectDeviceChannel::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["TagString"] = fTagString;
-    result["Channel"] = fChannel->ToJSON();
-    result["Settings"] = fSettings.ToJSON();
-    result["ControlPointUID"] = fControlPointUID.ToString();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TProjectDeviceChannel::FromJSON(const json& source) {
@@ -151,11 +156,16 @@ bool TProjectDeviceChannels::HasControlPointAssignableChannel() const {
     });
 }
 
-json TProjectDeviceChannels::ToJSON() const {
-    json result = json::array();
+template <typename Out>
+void TProjectDeviceChannels::WriteElements(Out& out) const {
     for (const auto& channel : fItems)
-        result.push_back(channel->ToJSON());
-    return result;
+        out.ElementObject([&](auto& element) { channel->WriteMembers(element); });
+}
+template void TProjectDeviceChannels::WriteElements<TJsonDomOut>(TJsonDomOut&) const;
+template void TProjectDeviceChannels::WriteElements<TJsonTextOut>(TJsonTextOut&) const;
+
+json TProjectDeviceChannels::ToJSON() const {
+    return TJsonDomOut::BuildArray([&](auto& out) { WriteElements(out); });
 }
 
 bool TProjectDeviceChannels::FromJSON(const json& source) {

@@ -1,6 +1,7 @@
 #include "model/project_device_setting.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 
 #include <cmath>
 
@@ -155,15 +156,19 @@ bool TProjectDeviceSetting::ValueFromEngineeringByteArray(const TDynamicByteArra
     }
 }
 
+template <typename Out>
+void TProjectDeviceSetting::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Object("ParameterInstance", [&](auto& o) { fParameterInstance.WriteMembers(o); });
+    out.Object("ParameterDefn", [&](auto& o) { fParameterDefn.WriteMembers(o); });
+    out.Object("ParameterType", [&](auto& o) { fParameterType.WriteMembers(o); });
+    out.Object("PhysicalSetting", [&](auto& o) { fPhysicalSetting.WriteMembers(o); });
+    out.Field("Value", fValue);
+}
+BREVANTI_JSON_WRITERS(TProjectDeviceSetting)
+
 json TProjectDeviceSetting::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["ParameterInstance"] = fParameterInstance.ToJSON();
-    result["ParameterDefn"] = fParameterDefn.ToJSON();
-    result["ParameterType"] = fParameterType.ToJSON();
-    result["PhysicalSetting"] = fPhysicalSetting.ToJSON();
-    result["Value"] = fValue;
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TProjectDeviceSetting::FromJSON(const json& source) {
@@ -199,11 +204,16 @@ int TProjectDeviceSettings::IndexOfParamInstance(const TGuid& parameterInstanceU
     return -1;
 }
 
-json TProjectDeviceSettings::ToJSON() const {
-    json result = json::array();
+template <typename Out>
+void TProjectDeviceSettings::WriteElements(Out& out) const {
     for (const auto& setting : fItems)
-        result.push_back(setting->ToJSON());
-    return result;
+        out.ElementObject([&](auto& element) { setting->WriteMembers(element); });
+}
+template void TProjectDeviceSettings::WriteElements<TJsonDomOut>(TJsonDomOut&) const;
+template void TProjectDeviceSettings::WriteElements<TJsonTextOut>(TJsonTextOut&) const;
+
+json TProjectDeviceSettings::ToJSON() const {
+    return TJsonDomOut::BuildArray([&](auto& out) { WriteElements(out); });
 }
 
 bool TProjectDeviceSettings::FromJSON(const json& source) {

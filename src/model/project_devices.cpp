@@ -1,6 +1,7 @@
 #include "model/project_devices.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/name_compare.h"
 
 #include <algorithm>
@@ -53,6 +54,10 @@ void TDbDevices::EnsureIndexes() const {
     fDevicesBySpace.clear();
     fHasDuplicates = false;
     fDeviceByUID.reserve(fItems.size());
+    size_t channels = 0;
+    for (const auto& device : fItems)
+        channels += size_t(device->Channels().Count());
+    fChannelByUID.reserve(channels);
     for (const auto& device : fItems)
         IndexDevice(*device);
     fIndexValid = true;
@@ -101,14 +106,18 @@ void TDbDevices::Swap(TDbDevices& other) noexcept {
     fDevicesBySpace.swap(other.fDevicesBySpace);
 }
 
+template <typename Out>
+void TDbDevices::WriteMembers(Out& out) const {
+    out.Array("ChannelLinks", [&](auto& o) { fChannelLinks.WriteElements(o); });
+    out.Array("Devices", [&](auto& devices) {
+        for (const auto& device : fItems)
+            devices.ElementObject([&](auto& element) { device->WriteMembers(element); });
+    });
+}
+BREVANTI_JSON_WRITERS(TDbDevices)
+
 json TDbDevices::ToJSON() const {
-    json result = json::object();
-    result["ChannelLinks"] = fChannelLinks.ToJSON();
-    json devices = json::array();
-    for (const auto& device : fItems)
-        devices.push_back(device->ToJSON());
-    result["Devices"] = std::move(devices);
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TDbDevices::FromJSON(const json& source) {

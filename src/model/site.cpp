@@ -1,6 +1,7 @@
 #include "model/site.h"
 
 #include "model/json_fields.h"
+#include "model/json_out.h"
 #include "model/name_compare.h"
 
 #include <algorithm>
@@ -115,14 +116,18 @@ std::unique_ptr<TLightingConnection> TLightingConnection::CreateCopy() const {
     return copy;
 }
 
+template <typename Out>
+void TLightingConnection::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("ChannelUID", fChannelUID);
+    out.Field("LightingZoneUID", fLightingZoneUID);
+    out.Field("ConnectionName", fConnectionName);
+    out.Field("Tag", fTag);
+}
+BREVANTI_JSON_WRITERS(TLightingConnection)
+
 json TLightingConnection::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["ChannelUID"] = fChannelUID.ToString();
-    result["LightingZoneUID"] = fLightingZoneUID.ToString();
-    result["ConnectionName"] = fConnectionName;
-    result["Tag"] = fTag;
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TLightingConnection::FromJSON(const json& source) {
@@ -164,15 +169,19 @@ TLightingConnection* TLightingZone::AddLightingConnection(const std::string& nam
     return fLightingConnections.AddNamed(name, fUID);
 }
 
+template <typename Out>
+void TLightingZone::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("PhysicalSpaceUID", fPhysicalSpaceUID);
+    out.Field("ZoneName", fZoneName);
+    out.Field("Tag", fTag);
+    out.Field("DaylightType", static_cast<int>(fDaylightType));
+    out.Array("LightingConnections", [&](auto& o) { fLightingConnections.WriteElements(o); });
+}
+BREVANTI_JSON_WRITERS(TLightingZone)
+
 json TLightingZone::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["PhysicalSpaceUID"] = fPhysicalSpaceUID.ToString();
-    result["ZoneName"] = fZoneName;
-    result["Tag"] = fTag;
-    result["DaylightType"] = static_cast<int>(fDaylightType);
-    result["LightingConnections"] = fLightingConnections.ToJSON();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TLightingZone::FromJSON(const json& source) {
@@ -242,14 +251,18 @@ int TPhysicalSpace::SecondaryDaylightZoneCount() const {
     }));
 }
 
+template <typename Out>
+void TPhysicalSpace::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("FloorUID", fFloorUID);
+    out.Field("SpaceName", fSpaceName);
+    out.Field("Tag", fTag);
+    out.Array("LightingZones", [&](auto& o) { fLightingZones.WriteElements(o); });
+}
+BREVANTI_JSON_WRITERS(TPhysicalSpace)
+
 json TPhysicalSpace::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["FloorUID"] = fFloorUID.ToString();
-    result["SpaceName"] = fSpaceName;
-    result["Tag"] = fTag;
-    result["LightingZones"] = fLightingZones.ToJSON();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TPhysicalSpace::FromJSON(const json& source) {
@@ -319,14 +332,18 @@ TPhysicalSpace* TFloor::AddCloneOfPhysicalSpace(const TPhysicalSpace& source) {
     return fPhysicalSpaces.Add(std::move(clone));
 }
 
+template <typename Out>
+void TFloor::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("BuildingUID", fBuildingUID);
+    out.Field("FloorName", fFloorName);
+    out.Field("Tag", fTag);
+    out.Array("PhysicalSpaces", [&](auto& o) { fPhysicalSpaces.WriteElements(o); });
+}
+BREVANTI_JSON_WRITERS(TFloor)
+
 json TFloor::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["BuildingUID"] = fBuildingUID.ToString();
-    result["FloorName"] = fFloorName;
-    result["Tag"] = fTag;
-    result["PhysicalSpaces"] = fPhysicalSpaces.ToJSON();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TFloor::FromJSON(const json& source) {
@@ -375,14 +392,18 @@ bool TBuilding::FindFloor(std::string_view name, TFloor*& floor) const {
     return true;
 }
 
+template <typename Out>
+void TBuilding::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("SiteUID", fSiteUID);
+    out.Field("BuildingName", fBuildingName);
+    out.Field("Tag", fTag);
+    out.Array("Floors", [&](auto& o) { fFloors.WriteElements(o); });
+}
+BREVANTI_JSON_WRITERS(TBuilding)
+
 json TBuilding::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["SiteUID"] = fSiteUID.ToString();
-    result["BuildingName"] = fBuildingName;
-    result["Tag"] = fTag;
-    result["Floors"] = fFloors.ToJSON();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TBuilding::FromJSON(const json& source) {
@@ -535,13 +556,17 @@ void TSite::SortByName() {
     fBuildings.SortByName();
 }
 
+template <typename Out>
+void TSite::WriteMembers(Out& out) const {
+    out.Field("UID", fUID);
+    out.Field("SiteName", fSiteName);
+    out.Field("Tag", fTag);
+    out.Array("Buildings", [&](auto& o) { fBuildings.WriteElements(o); });
+}
+BREVANTI_JSON_WRITERS(TSite)
+
 json TSite::ToJSON() const {
-    json result = json::object();
-    result["UID"] = fUID.ToString();
-    result["SiteName"] = fSiteName;
-    result["Tag"] = fTag;
-    result["Buildings"] = fBuildings.ToJSON();
-    return result;
+    return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
 }
 
 bool TSite::FromJSON(const json& source) {

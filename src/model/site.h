@@ -54,11 +54,10 @@ public:
             this->Add(std::move(copy));
         }
     }
-    json ToJSON() const {
-        json result = json::array();
+    template <typename Out>
+    void WriteElements(Out& out) const {
         for (const auto& item : *this)
-            result.push_back(item->ToJSON());
-        return result;
+            out.ElementObject([&](auto& element) { item->WriteMembers(element); });
     }
     // Appends every element that reads; one that fails is dropped and makes the result false; an element that is
     // not an object ends the reading there.
@@ -75,6 +74,8 @@ public:
     void Assign(const TLightingConnection& source);
     std::unique_ptr<TLightingConnection> CreateCopy() const;
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     const std::string& GetConnectionName() const { return fConnectionName; }
@@ -120,6 +121,8 @@ public:
     void Clear();
     void Assign(const TLightingZone& source);
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TLightingConnection* AddLightingConnection(const std::string& name);
@@ -170,6 +173,8 @@ public:
     void Clear();
     void Assign(const TPhysicalSpace& source);
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TLightingZone* AddLightingZone(const std::string& name);
@@ -221,6 +226,8 @@ public:
     void Clear();
     void Assign(const TFloor& source);
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TPhysicalSpace* AddPhysicalSpace(const std::string& name);
@@ -269,6 +276,8 @@ public:
     void Clear();
     void Assign(const TBuilding& source);
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TFloor* AddFloor(const std::string& name);
@@ -313,6 +322,8 @@ public:
     void Clear();
     void Assign(const TSite& source);
     json ToJSON() const;
+    template <typename Out>
+    void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
     // Exchanges the contents; the objects keep their identity.
     void Swap(TSite& other) noexcept;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 
@@ -54,6 +55,24 @@ TEST_F(ProjectFile, SaveOpenSaveIsByteIdentical) {
     EXPECT_NE(bytes.find("Gebäude 1"), std::string::npos);
     EXPECT_NE(bytes.find("Raum 0.0\u22C5Zone 1\u22C5a"), std::string::npos);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"first.bpf", "second.bpf"}));
+}
+
+// The file's text is written straight from the model; it must be exactly what dumping the JSON value gives, also
+// for strings that need escapes or are not valid UTF-8, numbers that are not finite, and plain channels.
+TEST_F(ProjectFile, TheFileTextIsTheDumpOfTheJsonValue) {
+    TDbDevice& device = fProject.Devices().Items(0);
+    device.SetDeviceDescription(std::string("tab\t \"quoted\" back\\slash \x01 \x7F nul") + '\0' + " end");
+    device.SetLabeling("bad \xC3\x28 utf8 \xF0\x9F\x92 cut \xED\xA0\x80 surrogate \xE2\x82\xAC \U0001F600");
+    device.Channels().Items(1).SetTagString("\xC0\xAF overlong");
+    device.Channels().Items(0).Settings().Items(0).SetValue(std::nan(""));
+    device.Channels().Items(0).Settings().Items(1).SetValue(-0.0);
+    device.Channels().Items(0).Settings().Items(2).SetValue(1e300);
+    device.Channels().Items(0).Settings().Items(3).SetValue(-1.5e-7);
+    auto plain = std::make_unique<TProjectDeviceChannel>(false);
+    plain->Channel().SetMSCFunctionsTxMask(0xFFFFFF);
+    device.Channels().Add(std::move(plain));
+    fProject.Site().SetTag(-2147483647 - 1);
+    EXPECT_EQ(fProject.ToJSONText(), fProject.ToJSON().dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
