@@ -36,6 +36,7 @@ std::shared_ptr<TEnOceanMessageRouter> TEnOceanMessageRouter::Create(TPacketQueu
 std::shared_ptr<TEnOceanMessageRouter> TEnOceanMessageRouter::Create(TEnOceanSerialInterface& serialInterface) {
     TOptions options;
     options.MultiPartMessageTimeout = serialInterface.GetTiming().MultiPartMessageTimeout;
+    options.InboundPacketMaxAge = serialInterface.GetTiming().InboundPacketMaxAge;
     // The interface outlives every use of its clock: the router stops using it in Shutdown.
     options.Clock = std::shared_ptr<ISteadyClock>(std::shared_ptr<void>(), &serialInterface.GetClock());
     std::shared_ptr<TEnOceanMessageRouter> router(new TEnOceanMessageRouter(
@@ -99,7 +100,12 @@ bool TEnOceanMessageRouter::ProcessPacketForMessages(const TPacketESP3& packet) 
             return true;
         }
         const TTelegramSysExPayload payload(packet);
-        return payload.GetValid() && OfferToPending(packet, true, payload.GetSenderId(), payload.GetSeq());
+        if (!payload.GetValid())
+            return false;
+        if (OfferToPending(packet, true, payload.GetSenderId(), payload.GetSeq()))
+            return true;
+        NoteOrphan(true, payload.GetSenderId(), payload.GetSeq());
+        return false;
     }
     if (rorg == kRorgCdm) {
         const TTelegramCdmPrefix prefix(packet);
@@ -109,7 +115,12 @@ bool TEnOceanMessageRouter::ProcessPacketForMessages(const TPacketESP3& packet) 
             return true;
         }
         const TTelegramCdmPayload payload(packet);
-        return payload.GetValid() && OfferToPending(packet, false, payload.GetSenderId(), payload.GetSeq());
+        if (!payload.GetValid())
+            return false;
+        if (OfferToPending(packet, false, payload.GetSenderId(), payload.GetSeq()))
+            return true;
+        NoteOrphan(false, payload.GetSenderId(), payload.GetSeq());
+        return false;
     }
     if (rorg != 0 && IsEnvelopedRORG(rorg)) {
         Deliver(std::make_unique<TEnOceanMessage>(packet, true));
@@ -168,9 +179,32 @@ void TEnOceanMessageRouter::StartCdmReassembly(const TPacketESP3& packet, const 
     }
 }
 
+void TEnOceanMessageRouter::NoteOrphan(bool sysEx, const TEnOceanRadioId& sender, int seq) {
+    const auto now = fOptions.Clock->Now();
+    std::lock_guard lock(fPendingLock);
+    while (!fOrphans.empty() && fOrphans.front().Time < now - fOptions.InboundPacketMaxAge)
+        fOrphans.pop_front();
+    fOrphans.push_back({sysEx, sender, seq, now});
+}
+
+bool TEnOceanMessageRouter::TakeOrphans(bool sysEx, const TEnOceanRadioId& sender, int seq) {
+    const auto now = fOptions.Clock->Now();
+    std::lock_guard lock(fPendingLock);
+    while (!fOrphans.empty() && fOrphans.front().Time < now - fOptions.InboundPacketMaxAge)
+        fOrphans.pop_front();
+    const auto end = std::remove_if(fOrphans.begin(), fOrphans.end(), [&](const TOrphan& orphan) {
+        return orphan.SysEx == sysEx && orphan.Seq == seq && orphan.Sender == sender;
+    });
+    const bool found = end != fOrphans.end();
+    fOrphans.erase(end, fOrphans.end());
+    return found;
+}
+
 template <typename TMessage, typename TPayload>
 void TEnOceanMessageRouter::TakeWaitingTelegrams(TMessage& message, const TEnOceanRadioId& sender, int seq,
                                                  uint8_t rorg) {
+    if (!TakeOrphans(rorg == kRorgSysEx, sender, seq))
+        return;
     uint64_t taken = 0;
     {
         auto inbound = fInbound.Lock();

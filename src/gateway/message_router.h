@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,8 @@ class TEnOceanMessageRouter : public std::enable_shared_from_this<TEnOceanMessag
 public:
     struct TOptions {
         std::chrono::milliseconds MultiPartMessageTimeout = timing::kMultiPartMessageTimeout;
+        // How long the inbound queue keeps a packet; payload telegrams that overtook their prefix wait that long.
+        std::chrono::milliseconds InboundPacketMaxAge = timing::kInboundPacketMaxAge;
         std::shared_ptr<ISteadyClock> Clock = TSteadyClock::Default();
     };
 
@@ -106,6 +109,10 @@ private:
     void TakeWaitingTelegrams(TMessage& message, const TEnOceanRadioId& sender, int seq, uint8_t rorg);
     // Offers a payload telegram to the reassemblies of its sender and SEQ, newest first.
     bool OfferToPending(const TPacketESP3& packet, bool sysEx, const TEnOceanRadioId& sender, int seq);
+    // Payload telegrams that went to the inbound queue because no reassembly took them. A prefix looks through the
+    // inbound queue only when one of its sender and SEQ may be waiting there, so a busy queue costs nothing.
+    void NoteOrphan(bool sysEx, const TEnOceanRadioId& sender, int seq);
+    bool TakeOrphans(bool sysEx, const TEnOceanRadioId& sender, int seq);
     void AddPending(TPending pending);
 
     TPacketQueue& fInbound;
@@ -122,6 +129,13 @@ private:
     std::mutex fPendingLock;
     std::condition_variable_any fPendingChanged;
     std::list<TPending> fPending; // oldest first
+    struct TOrphan {
+        bool SysEx;
+        TEnOceanRadioId Sender;
+        int Seq;
+        ISteadyClock::time_point Time;
+    };
+    std::deque<TOrphan> fOrphans; // oldest first
     uint64_t fPendingAdded = 0;
     TStatistics fStatistics;
     std::jthread fWorker;
