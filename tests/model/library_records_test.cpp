@@ -289,8 +289,9 @@ TEST(DeviceType, ReadingFailsOnBadMembersAndKeepsWhatCameBefore) {
         bad[c.member] = c.value;
         TDbDeviceType read;
         EXPECT_FALSE(read.FromJSON(bad)) << c.member << " = " << c.value.dump();
-        if (std::string(c.member) != "UID")
+        if (std::string(c.member) != "UID") {
             EXPECT_EQ(read.GetDeviceTypeName(), "Relais") << c.member;
+        }
     }
     json missing = good;
     missing.erase("Description");

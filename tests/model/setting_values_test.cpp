@@ -90,10 +90,12 @@ TEST(SettingValue, ToDeviceBytes) {
         auto setting = Make(c.encoding, c.value);
         TDynamicByteArray bytes{0xAA};
         EXPECT_EQ(setting->ValueToEngineeringByteArray(bytes), c.ok) << c.name;
-        if (c.hex)
+        if (c.hex) {
             EXPECT_EQ(BytesToHex(bytes), c.hex) << c.name;
-        if (!std::isnan(c.value))
+        }
+        if (!std::isnan(c.value)) {
             EXPECT_EQ(setting->GetValue(), c.value) << c.name;
+        }
     }
 }
 
