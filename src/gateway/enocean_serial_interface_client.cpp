@@ -17,15 +17,17 @@ TClientUid NewClientUid() {
 
 TEnOceanSerialInterfaceClient::TEnOceanSerialInterfaceClient() : fUID(NewClientUid()) {}
 
-TEnOceanSerialInterfaceClient::~TEnOceanSerialInterfaceClient() {
-    Detach();
+TEnOceanSerialInterfaceClient::~TEnOceanSerialInterfaceClient() { Detach(); }
+
+void TEnOceanSerialInterfaceClient::Detach() {
+    SetMessageRouter(nullptr);
     std::shared_ptr<TDeliveryToken> token;
     {
         std::lock_guard lock(fLock);
-        token = std::move(fToken);
+        token = fToken;
     }
-    // A handler running on the UI thread right now finishes before the client goes (on the UI thread itself the
-    // lock is re-entrant, so a handler may destroy its own client).
+    // A handler running on the UI thread right now finishes first (on the UI thread itself the lock is re-entrant,
+    // so a handler may detach or destroy its own client).
     if (token)
         std::lock_guard wait(token->CallbackLock);
 }

@@ -24,8 +24,8 @@ using TClientUid = uint64_t;
 // in arrival order, in its Messages queue; OnMessageReceived then runs on the UI thread once per message offered.
 //
 // Once unregistered (or destroyed) a client is never called back: unregistering waits for a delivery in flight,
-// and notifications still queued for the UI thread are dropped. A derived class that overrides AddMessage must call
-// Detach() first in its own destructor.
+// and notifications still queued for the UI thread are dropped. A derived class that overrides AddMessage, or whose
+// OnMessageReceived handler uses its own members, must call Detach() first in its own destructor.
 class TEnOceanSerialInterfaceClient {
 public:
     TEnOceanSerialInterfaceClient();
@@ -41,8 +41,9 @@ public:
     TEnOceanSerialInterface* GetEnOceanSerialInterface() const;
     // The same for a router used on its own (decoding recorded streams, tests).
     void SetMessageRouter(const std::shared_ptr<TEnOceanMessageRouter>& router);
-    // Unregisters; the client stays usable and can be registered again.
-    void Detach() { SetMessageRouter(nullptr); }
+    // Unregisters and waits for a handler that runs right now on the UI thread (on the UI thread itself, from within
+    // the handler, it does not wait). The client stays usable and can be registered again.
+    void Detach();
 
     virtual void SetListening(bool value) { fListening = value; }
     bool GetListening() const { return fListening; }

@@ -64,6 +64,7 @@ struct TCountingClient : TEnOceanSerialInterfaceClient {
         OnMessageReceived = [this](TEnOceanSerialInterfaceClient&) { ++Notifications; };
         SetListening(true);
     }
+    ~TCountingClient() override { Detach(); }
     int Count() { return GetMessages().Count(); }
     std::unique_ptr<TEnOceanMessage> Take(int index = 0) { return GetMessages().Lock().Extract(index); }
     int Notifications = 0;
