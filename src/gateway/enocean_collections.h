@@ -18,8 +18,7 @@ namespace brevanti {
 
 // A collection behind a re-entrant lock that can only be reached through a TAccess, which holds the lock for as
 // long as it lives: no caller can forget the lock, and a thread that holds it may take it again.
-template <typename TItems>
-class TCriticalCollection {
+template <typename TItems> class TCriticalCollection {
 public:
     class TAccess {
     public:

@@ -17,7 +17,9 @@ TClientUid NewClientUid() {
 
 TEnOceanSerialInterfaceClient::TEnOceanSerialInterfaceClient() : fUID(NewClientUid()) {}
 
-TEnOceanSerialInterfaceClient::~TEnOceanSerialInterfaceClient() { Detach(); }
+TEnOceanSerialInterfaceClient::~TEnOceanSerialInterfaceClient() {
+    Detach();
+}
 
 void TEnOceanSerialInterfaceClient::Detach() {
     SetMessageRouter(nullptr);

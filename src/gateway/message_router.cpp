@@ -54,7 +54,9 @@ TEnOceanMessageRouter::TEnOceanMessageRouter(TPacketQueue& inbound, IUiDispatche
         fOptions.Clock = TSteadyClock::Default();
 }
 
-TEnOceanMessageRouter::~TEnOceanMessageRouter() { Shutdown(); }
+TEnOceanMessageRouter::~TEnOceanMessageRouter() {
+    Shutdown();
+}
 
 void TEnOceanMessageRouter::StartWorker() {
     fWorker = std::jthread([this](std::stop_token stop) { ExpiryLoop(stop); });

@@ -70,16 +70,15 @@ void SysExRemoteLearn(TEnOceanSerialInterface& serialInterface, const TEnOceanEE
     serialInterface.SendPacket(packet);
 }
 
-void SysExRemoteFlashRead(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId,
-                          uint16_t startAddr, uint16_t count, const TEnOceanSecurityLevelFormat& securityLevel) {
+void SysExRemoteFlashRead(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId, uint16_t startAddr,
+                          uint16_t count, const TEnOceanSecurityLevelFormat& securityLevel) {
     TPacketRadioERP1 packet;
     AsSysExRemoteFlashRead(packet, destId, startAddr, count, securityLevel.GetAsByte());
     serialInterface.SendPacket(packet);
 }
 
-void SysExRemoteFlashWrite(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId,
-                           uint16_t startAddr, const TDynamicByteArray& bytes,
-                           const TEnOceanSecurityLevelFormat& securityLevel) {
+void SysExRemoteFlashWrite(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId, uint16_t startAddr,
+                           const TDynamicByteArray& bytes, const TEnOceanSecurityLevelFormat& securityLevel) {
     const TSysEx_RemoteFlashWrite message(startAddr, bytes);
     auto packets = SysExMessageToPackets(message, destId, securityLevel.GetAsByte());
     auto out = serialInterface.GetPacketQueueOut().Lock();

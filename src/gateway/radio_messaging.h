@@ -36,13 +36,12 @@ void SysExGetProductIdQry(TEnOceanSerialInterface& serialInterface, const TEnOce
 void SysExRemoteLearn(TEnOceanSerialInterface& serialInterface, const TEnOceanEEP& learnInEEP,
                       TRemoteLearnBehavior learnBehavior, const TEnOceanRadioId& destId,
                       const TEnOceanSecurityLevelFormat& securityLevel);
-void SysExRemoteFlashRead(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId,
-                          uint16_t startAddr, uint16_t count, const TEnOceanSecurityLevelFormat& securityLevel);
+void SysExRemoteFlashRead(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId, uint16_t startAddr,
+                          uint16_t count, const TEnOceanSecurityLevelFormat& securityLevel);
 // One packet per telegram, queued together under the outbound lock so that no other packet comes between them,
 // then sent with the outbound spacing. Raises "Number of bytes to write to flash data exceeds maximum." for more
 // than 504 bytes.
-void SysExRemoteFlashWrite(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId,
-                           uint16_t startAddr, const TDynamicByteArray& bytes,
-                           const TEnOceanSecurityLevelFormat& securityLevel);
+void SysExRemoteFlashWrite(TEnOceanSerialInterface& serialInterface, const TEnOceanRadioId& destId, uint16_t startAddr,
+                           const TDynamicByteArray& bytes, const TEnOceanSecurityLevelFormat& securityLevel);
 
 } // namespace brevanti

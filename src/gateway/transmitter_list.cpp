@@ -19,8 +19,8 @@ int TEnOceanTransmitterList::UpdateTransmitter(const TEnOceanRadioId& radioId, T
 }
 
 int TEnOceanTransmitterList::IndexOfTransmitter(const TEnOceanRadioId& radioId) const {
-    const auto it = std::find_if(fItems.begin(), fItems.end(),
-                                 [&](const auto& item) { return item->GetRadioId() == radioId; });
+    const auto it =
+        std::find_if(fItems.begin(), fItems.end(), [&](const auto& item) { return item->GetRadioId() == radioId; });
     return it == fItems.end() ? -1 : static_cast<int>(it - fItems.begin());
 }
 
@@ -41,6 +41,8 @@ void TEnOceanTransmitterList::SortByRSSI() {
                      [](const auto& a, const auto& b) { return a->GetLastRSSI() > b->GetLastRSSI(); });
 }
 
-void TEnOceanTransmitterList::ReverseList() { std::reverse(fItems.begin(), fItems.end()); }
+void TEnOceanTransmitterList::ReverseList() {
+    std::reverse(fItems.begin(), fItems.end());
+}
 
 } // namespace brevanti

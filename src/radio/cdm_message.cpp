@@ -137,7 +137,9 @@ void TCdmMessage::PayloadToCdmBitArray(TGenericProfileDataBitArray& aBitArray) c
     aBitArray.Add(GetPayloadBytes());
 }
 
-void TCdmMessage::MarkAllTelegramsSet() { fTelegramSet.assign(fTelegrams.size(), true); }
+void TCdmMessage::MarkAllTelegramsSet() {
+    fTelegramSet.assign(fTelegrams.size(), true);
+}
 
 bool TCdmMessage::SeqNumbersMatch() const {
     return std::all_of(fTelegrams.begin(), fTelegrams.end(),
@@ -148,7 +150,9 @@ bool TCdmMessage::TelegramsSet() const {
     return std::all_of(fTelegramSet.begin(), fTelegramSet.end(), [](bool set) { return set; });
 }
 
-void TCdmMessage::ClearTelegramSetFlags() { fTelegramSet.assign(fTelegrams.size(), false); }
+void TCdmMessage::ClearTelegramSetFlags() {
+    fTelegramSet.assign(fTelegrams.size(), false);
+}
 
 bool TCdmMessage::TelegramsValid() const {
     return std::all_of(fTelegrams.begin(), fTelegrams.end(), [](const auto& telegram) { return telegram->GetValid(); });
@@ -267,7 +271,9 @@ uint8_t TCdm_GpTeachInRequest::HeaderByte(int index) const {
     return index < GetPayloadLength() && Locate(index).first >= 0 ? GetPayload(index) : 0;
 }
 
-int TCdm_GpTeachInRequest::GetManufacturerId() const { return HeaderByte(0) << 3 | HeaderByte(1) >> 5; }
+int TCdm_GpTeachInRequest::GetManufacturerId() const {
+    return HeaderByte(0) << 3 | HeaderByte(1) >> 5;
+}
 
 void TCdm_GpTeachInRequest::SetManufacturerId(int value) {
     if (value < 0 || value > 2047)
@@ -276,7 +282,9 @@ void TCdm_GpTeachInRequest::SetManufacturerId(int value) {
     SetPayload(1, static_cast<uint8_t>((GetPayload(1) & 0x1F) | (value & 0x07) << 5));
 }
 
-bool TCdm_GpTeachInRequest::GetBidirectional() const { return (HeaderByte(1) & 0x10) != 0; }
+bool TCdm_GpTeachInRequest::GetBidirectional() const {
+    return (HeaderByte(1) & 0x10) != 0;
+}
 
 void TCdm_GpTeachInRequest::SetBidirectional(bool value) {
     SetPayload(1, static_cast<uint8_t>((GetPayload(1) & ~0x10) | (value ? 0x10 : 0)));

@@ -108,8 +108,7 @@ void TGenericProfileDataBitArray::LoadFromBitString(std::string_view aBitString)
     bits.reserve(aBitString.size());
     for (char c : aBitString) {
         if (c != '0' && c != '1')
-            throw std::runtime_error(
-                "TGenericProfileDataBitArray.LoadFromBitString:  Invalid string representation");
+            throw std::runtime_error("TGenericProfileDataBitArray.LoadFromBitString:  Invalid string representation");
         bits.push_back(c == '1');
     }
     fBits = std::move(bits);

@@ -47,9 +47,9 @@ void TGenericProfileChannelDefn::Assign(const TGenericProfileChannelDefn& source
 }
 
 int TGenericProfileChannelDefn::DefinitionBitLength() const {
-    return fChannelType == TGenericProfileChannelType::gpcTeachIn ? kTeachInDefnBits
-                                                                  : TGenericProfileChannelTypeHelper::BitLength(
-                                                                        fChannelType);
+    return fChannelType == TGenericProfileChannelType::gpcTeachIn
+               ? kTeachInDefnBits
+               : TGenericProfileChannelTypeHelper::BitLength(fChannelType);
 }
 
 bool TGenericProfileChannelDefn::CanRead(const TGenericProfileDataBitArray& aBitArray, int startIdx,
@@ -273,7 +273,8 @@ std::unique_ptr<TGenericProfileChannelDefn> TGenericProfileTeachInChannelDefn::C
 
 // ---- list
 
-TGenericProfileChannelDefnList& TGenericProfileChannelDefnList::operator=(const TGenericProfileChannelDefnList& source) {
+TGenericProfileChannelDefnList&
+TGenericProfileChannelDefnList::operator=(const TGenericProfileChannelDefnList& source) {
     if (this != &source)
         Assign(source);
     return *this;
@@ -382,9 +383,8 @@ TGenericProfileDataBitArray BuildGpTeachInBitArray(uint16_t manufacturerId, bool
     for (int i = 0; i < supplied.Count(); ++i)
         bits.CopyAndAppend(*supplied.GetItems(i).AsCdmDataBitArray());
     if (requested.Count() > 0) {
-        bits.CopyAndAppend(
-            *TGenericProfileTeachInChannelDefn(TGenericProfileTeachInSignalType::gptsInboundChannels)
-                 .AsCdmDataBitArray());
+        bits.CopyAndAppend(*TGenericProfileTeachInChannelDefn(TGenericProfileTeachInSignalType::gptsInboundChannels)
+                                .AsCdmDataBitArray());
         for (int i = 0; i < requested.Count(); ++i)
             bits.CopyAndAppend(*requested.GetItems(i).AsCdmDataBitArray());
     }

@@ -8,8 +8,7 @@ namespace brevanti {
 
 namespace {
 
-template <size_t N>
-std::string NameOf(const std::array<const char*, N>& names, uint8_t value) {
+template <size_t N> std::string NameOf(const std::array<const char*, N>& names, uint8_t value) {
     return value < N ? names[value] : "Unknown";
 }
 
@@ -108,9 +107,9 @@ std::string GenericProfileDataSignalTypeName(TGenericProfileDataSignalType value
 
 std::string GenericProfileFlagSignalTypeName(TGenericProfileFlagSignalType value) {
     static constexpr std::array<const char*, 15> kNames{
-        "Reserved",   "Auto/manual", "Button pressed", "Button changed", "Day/night",
-        "Down",       "General alarm", "Heat/cool",    "High/low",       "Occupancy",
-        "On/off",     "Open/closed", "Power alarm",    "Start/stop",     "Up"};
+        "Reserved", "Auto/manual",   "Button pressed", "Button changed", "Day/night",
+        "Down",     "General alarm", "Heat/cool",      "High/low",       "Occupancy",
+        "On/off",   "Open/closed",   "Power alarm",    "Start/stop",     "Up"};
     return NameOf(kNames, static_cast<uint8_t>(value));
 }
 

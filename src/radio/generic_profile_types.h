@@ -86,11 +86,7 @@ enum class TGenericProfileEnumSignalType : uint8_t {
     gpesChangeoverMode
 };
 
-enum class TGenericProfileTeachInSignalType : uint8_t {
-    gptsReserved = 0,
-    gptsInboundChannels = 1,
-    gptsProductId = 2
-};
+enum class TGenericProfileTeachInSignalType : uint8_t { gptsReserved = 0, gptsInboundChannels = 1, gptsProductId = 2 };
 
 enum class TGenericProfileTeachInPurpose : uint8_t {
     gptpTeachIn = 0,

@@ -11,8 +11,8 @@ void Load(TPacketRadioERP1& packet, const TSysExMessage& message, const TEnOcean
 
 } // namespace
 
-void AsSysExUnlock(TPacketRadioERP1& packet, const TEnOceanRemanSecurityCode& unlockCode,
-                   const TEnOceanRadioId& destId, uint8_t securityLevel) {
+void AsSysExUnlock(TPacketRadioERP1& packet, const TEnOceanRemanSecurityCode& unlockCode, const TEnOceanRadioId& destId,
+                   uint8_t securityLevel) {
     TSysEx_Unlock message;
     message.SetSecurityCode(unlockCode);
     Load(packet, message, destId, securityLevel);
@@ -52,8 +52,8 @@ void AsSysExRemoteLearn(TPacketRadioERP1& packet, const TEnOceanEEP& learnInEEP,
     Load(packet, message, destId, securityLevel);
 }
 
-void AsSysExRemoteFlashRead(TPacketRadioERP1& packet, const TEnOceanRadioId& destId, uint16_t startAddr,
-                            uint16_t count, uint8_t securityLevel) {
+void AsSysExRemoteFlashRead(TPacketRadioERP1& packet, const TEnOceanRadioId& destId, uint16_t startAddr, uint16_t count,
+                            uint8_t securityLevel) {
     Load(packet, TSysEx_RemoteFlashRead(startAddr, count), destId, securityLevel);
 }
 

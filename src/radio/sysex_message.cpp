@@ -125,7 +125,9 @@ TDynamicByteArray TSysExMessage::GetPayloadBytes() const {
     return bytes;
 }
 
-void TSysExMessage::MarkAllTelegramsSet() { fTelegramSet.assign(fTelegrams.size(), true); }
+void TSysExMessage::MarkAllTelegramsSet() {
+    fTelegramSet.assign(fTelegrams.size(), true);
+}
 
 bool TSysExMessage::SeqNumbersMatch() const {
     return std::all_of(fTelegrams.begin(), fTelegrams.end(),
@@ -136,7 +138,9 @@ bool TSysExMessage::TelegramsSet() const {
     return std::all_of(fTelegramSet.begin(), fTelegramSet.end(), [](bool set) { return set; });
 }
 
-void TSysExMessage::ClearTelegramSetFlags() { fTelegramSet.assign(fTelegrams.size(), false); }
+void TSysExMessage::ClearTelegramSetFlags() {
+    fTelegramSet.assign(fTelegrams.size(), false);
+}
 
 bool TSysExMessage::TelegramsValid() const {
     return std::all_of(fTelegrams.begin(), fTelegrams.end(), [](const auto& telegram) { return telegram->GetValid(); });
@@ -158,8 +162,7 @@ bool TSysExMessage::ValidAs(TRemoteMgmtCommandCode code, bool testManufacturer, 
            (!testManufacturer || GetManufacturerId() == 0x7FF) && (!testSeq || SeqNumbersMatch());
 }
 
-bool TSysExMessage::ValidAs(TRemoteMgmtCommandCode code, int payloadLength, bool testManufacturer,
-                            bool testSeq) const {
+bool TSysExMessage::ValidAs(TRemoteMgmtCommandCode code, int payloadLength, bool testManufacturer, bool testSeq) const {
     return GetPayloadLength() == payloadLength && ValidAs(code, testManufacturer, testSeq);
 }
 

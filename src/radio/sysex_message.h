@@ -76,9 +76,7 @@ protected:
     TSysExMessage();
 
     TTelegramSysExPrefix& Prefix() { return static_cast<TTelegramSysExPrefix&>(*fTelegrams.front()); }
-    const TTelegramSysExPrefix& Prefix() const {
-        return static_cast<const TTelegramSysExPrefix&>(*fTelegrams.front());
-    }
+    const TTelegramSysExPrefix& Prefix() const { return static_cast<const TTelegramSysExPrefix&>(*fTelegrams.front()); }
     // Copies the telegram into position `index` and records where it came from.
     void TakeTelegram(int index, const TTelegramSysEx& telegram, const TPacketESP3& packet);
     // The checks every message class shares: all telegrams valid and set, the class's function number and, when

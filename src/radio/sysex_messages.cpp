@@ -8,8 +8,7 @@ namespace {
 
 using Code = TRemoteMgmtCommandCode;
 
-template <typename T>
-std::unique_ptr<TSysExMessage> CopyOf(const T& source) {
+template <typename T> std::unique_ptr<TSysExMessage> CopyOf(const T& source) {
     auto copy = std::make_unique<T>();
     copy->Assign(source);
     return copy;
@@ -42,7 +41,8 @@ TEnOceanEEP sysex_detail::ReadPackedEEP(const TSysExMessage& message, int first)
     TEnOceanEEP eep;
     eep.RORG = message.GetPayload(first);
     eep.Func = message.GetPayload(first + 1) >> 2;
-    eep.DevType = static_cast<uint8_t>((message.GetPayload(first + 1) & 0x03) << 5 | message.GetPayload(first + 2) >> 3);
+    eep.DevType =
+        static_cast<uint8_t>((message.GetPayload(first + 1) & 0x03) << 5 | message.GetPayload(first + 2) >> 3);
     return eep;
 }
 
@@ -59,93 +59,149 @@ void TSysExSecurityCodeMsg::SetSecurityCode(const TEnOceanRemanSecurityCode& cod
         SetPayload(i, code[size_t(3 - i)]);
 }
 
-bool TSysEx_Unlock::GetValid() const { return ValidAs(Code::rmccUnlock, 4, true, false); }
+bool TSysEx_Unlock::GetValid() const {
+    return ValidAs(Code::rmccUnlock, 4, true, false);
+}
 void TSysEx_Unlock::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccUnlock, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_Unlock::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_Unlock::CreateCopy() const {
+    return CopyOf(*this);
+}
 
-bool TSysEx_Lock::GetValid() const { return ValidAs(Code::rmccLock, 4, true, false); }
+bool TSysEx_Lock::GetValid() const {
+    return ValidAs(Code::rmccLock, 4, true, false);
+}
 void TSysEx_Lock::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccLock, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_Lock::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_Lock::CreateCopy() const {
+    return CopyOf(*this);
+}
 
-bool TSysEx_SetCode::GetValid() const { return ValidAs(Code::rmccSetCode, 4, true, false); }
+bool TSysEx_SetCode::GetValid() const {
+    return ValidAs(Code::rmccSetCode, 4, true, false);
+}
 void TSysEx_SetCode::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccSetCode, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_SetCode::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_SetCode::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 // ---- query ID and its answers
 
-bool TSysEx_QueryId::GetValid() const { return ValidAs(Code::rmccQueryId, 3, true, false); }
+bool TSysEx_QueryId::GetValid() const {
+    return ValidAs(Code::rmccQueryId, 3, true, false);
+}
 void TSysEx_QueryId::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccQueryId, 3, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_QueryId::CreateCopy() const { return CopyOf(*this); }
-bool TSysEx_QueryId::GetFilterByEEP() const { return (GetPayload(2) & 0x07) != 0; }
+std::unique_ptr<TSysExMessage> TSysEx_QueryId::CreateCopy() const {
+    return CopyOf(*this);
+}
+bool TSysEx_QueryId::GetFilterByEEP() const {
+    return (GetPayload(2) & 0x07) != 0;
+}
 void TSysEx_QueryId::SetFilterByEEP(bool value) {
     SetPayload(2, static_cast<uint8_t>((GetPayload(2) & 0xF8) | (value ? 0x01 : 0x00)));
 }
-TEnOceanEEP TSysEx_QueryId::GetTargetEEP() const { return ReadPackedEEP(*this, 0); }
-void TSysEx_QueryId::SetTargetEEP(const TEnOceanEEP& eep) { WritePackedEEP(*this, 0, eep, true); }
+TEnOceanEEP TSysEx_QueryId::GetTargetEEP() const {
+    return ReadPackedEEP(*this, 0);
+}
+void TSysEx_QueryId::SetTargetEEP(const TEnOceanEEP& eep) {
+    WritePackedEEP(*this, 0, eep, true);
+}
 
-bool TSysEx_QueryIdAnswer::GetValid() const { return ValidAs(Code::rmccQueryIdAnswer, 3, false, false); }
+bool TSysEx_QueryIdAnswer::GetValid() const {
+    return ValidAs(Code::rmccQueryIdAnswer, 3, false, false);
+}
 void TSysEx_QueryIdAnswer::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccQueryIdAnswer, 3, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_QueryIdAnswer::CreateCopy() const { return CopyOf(*this); }
-TEnOceanEEP TSysEx_QueryIdAnswer::GetEEP() const { return ReadPackedEEP(*this, 0); }
-void TSysEx_QueryIdAnswer::SetEEP(const TEnOceanEEP& eep) { WritePackedEEP(*this, 0, eep, false); }
+std::unique_ptr<TSysExMessage> TSysEx_QueryIdAnswer::CreateCopy() const {
+    return CopyOf(*this);
+}
+TEnOceanEEP TSysEx_QueryIdAnswer::GetEEP() const {
+    return ReadPackedEEP(*this, 0);
+}
+void TSysEx_QueryIdAnswer::SetEEP(const TEnOceanEEP& eep) {
+    WritePackedEEP(*this, 0, eep, false);
+}
 
-bool TSysEx_QueryIdAnswerExt::GetValid() const { return ValidAs(Code::rmccQueryIdAnswerExt, 4, false, false); }
+bool TSysEx_QueryIdAnswerExt::GetValid() const {
+    return ValidAs(Code::rmccQueryIdAnswerExt, 4, false, false);
+}
 void TSysEx_QueryIdAnswerExt::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccQueryIdAnswerExt, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_QueryIdAnswerExt::CreateCopy() const { return CopyOf(*this); }
-TEnOceanEEP TSysEx_QueryIdAnswerExt::GetEEP() const { return ReadPackedEEP(*this, 0); }
-void TSysEx_QueryIdAnswerExt::SetEEP(const TEnOceanEEP& eep) { WritePackedEEP(*this, 0, eep, false); }
-bool TSysEx_QueryIdAnswerExt::GetLockedByOtherManager() const { return (GetPayload(3) & 0x80) != 0; }
+std::unique_ptr<TSysExMessage> TSysEx_QueryIdAnswerExt::CreateCopy() const {
+    return CopyOf(*this);
+}
+TEnOceanEEP TSysEx_QueryIdAnswerExt::GetEEP() const {
+    return ReadPackedEEP(*this, 0);
+}
+void TSysEx_QueryIdAnswerExt::SetEEP(const TEnOceanEEP& eep) {
+    WritePackedEEP(*this, 0, eep, false);
+}
+bool TSysEx_QueryIdAnswerExt::GetLockedByOtherManager() const {
+    return (GetPayload(3) & 0x80) != 0;
+}
 void TSysEx_QueryIdAnswerExt::SetLockedByOtherManager(bool value) {
     SetPayload(3, static_cast<uint8_t>((GetPayload(3) & 0x7F) | (value ? 0x80 : 0x00)));
 }
 
 // ---- requests without payload
 
-bool TSysEx_Action::GetValid() const { return ValidAs(Code::rmccAction, 0, true, false); }
+bool TSysEx_Action::GetValid() const {
+    return ValidAs(Code::rmccAction, 0, true, false);
+}
 void TSysEx_Action::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccAction, 0, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_Action::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_Action::CreateCopy() const {
+    return CopyOf(*this);
+}
 
-bool TSysEx_Ping::GetValid() const { return ValidAs(Code::rmccPing, 0, true, false); }
+bool TSysEx_Ping::GetValid() const {
+    return ValidAs(Code::rmccPing, 0, true, false);
+}
 void TSysEx_Ping::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccPing, 0, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_Ping::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_Ping::CreateCopy() const {
+    return CopyOf(*this);
+}
 
-bool TSysEx_QueryFunction::GetValid() const { return ValidAs(Code::rmccQueryFunction, 0, true, false); }
+bool TSysEx_QueryFunction::GetValid() const {
+    return ValidAs(Code::rmccQueryFunction, 0, true, false);
+}
 void TSysEx_QueryFunction::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccQueryFunction, 0, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_QueryFunction::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_QueryFunction::CreateCopy() const {
+    return CopyOf(*this);
+}
 
-bool TSysEx_QueryStatus::GetValid() const { return ValidAs(Code::rmccQueryStatus, 0, true, false); }
+bool TSysEx_QueryStatus::GetValid() const {
+    return ValidAs(Code::rmccQueryStatus, 0, true, false);
+}
 void TSysEx_QueryStatus::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccQueryStatus, 0, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_QueryStatus::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_QueryStatus::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 bool TSysEx_GetLinkTableMetadataQuery::GetValid() const {
     return ValidAs(Code::rpcGetLinkTableMetadataQuery, 0, true, false);
@@ -154,14 +210,20 @@ void TSysEx_GetLinkTableMetadataQuery::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcGetLinkTableMetadataQuery, 0, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableMetadataQuery::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableMetadataQuery::CreateCopy() const {
+    return CopyOf(*this);
+}
 
-bool TSysEx_GetProductIdQuery::GetValid() const { return ValidAs(Code::rpcGetProductIdQuery, 0, false, true); }
+bool TSysEx_GetProductIdQuery::GetValid() const {
+    return ValidAs(Code::rpcGetProductIdQuery, 0, false, true);
+}
 void TSysEx_GetProductIdQuery::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcGetProductIdQuery, 0, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_GetProductIdQuery::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_GetProductIdQuery::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 bool TSysEx_RemoteCommissioningAck::GetValid() const {
     return ValidAs(Code::rmccRemoteCommissioningAck, 0, true, false);
@@ -170,20 +232,34 @@ void TSysEx_RemoteCommissioningAck::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccRemoteCommissioningAck, 0, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_RemoteCommissioningAck::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_RemoteCommissioningAck::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 // ---- ping answer
 
-bool TSysEx_PingAnswer::GetValid() const { return ValidAs(Code::rmccPingAnswer, 4, false, false); }
+bool TSysEx_PingAnswer::GetValid() const {
+    return ValidAs(Code::rmccPingAnswer, 4, false, false);
+}
 void TSysEx_PingAnswer::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccPingAnswer, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_PingAnswer::CreateCopy() const { return CopyOf(*this); }
-TEnOceanEEP TSysEx_PingAnswer::GetTargetEEP() const { return ReadPackedEEP(*this, 0); }
-void TSysEx_PingAnswer::SetTargetEEP(const TEnOceanEEP& eep) { WritePackedEEP(*this, 0, eep, false); }
-uint8_t TSysEx_PingAnswer::ReadReceivedRSSI() const { return GetPayload(3); }
-void TSysEx_PingAnswer::SetReceivedRSSI(uint8_t value) { SetPayload(3, value); }
+std::unique_ptr<TSysExMessage> TSysEx_PingAnswer::CreateCopy() const {
+    return CopyOf(*this);
+}
+TEnOceanEEP TSysEx_PingAnswer::GetTargetEEP() const {
+    return ReadPackedEEP(*this, 0);
+}
+void TSysEx_PingAnswer::SetTargetEEP(const TEnOceanEEP& eep) {
+    WritePackedEEP(*this, 0, eep, false);
+}
+uint8_t TSysEx_PingAnswer::ReadReceivedRSSI() const {
+    return GetPayload(3);
+}
+void TSysEx_PingAnswer::SetReceivedRSSI(uint8_t value) {
+    SetPayload(3, value);
+}
 
 // ---- query function answer
 
@@ -194,7 +270,9 @@ void TSysEx_QueryFunctionAnswer::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccQueryFunctionAnswer, 0, false);
 }
-std::unique_ptr<TSysExMessage> TSysEx_QueryFunctionAnswer::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_QueryFunctionAnswer::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 TRemoteMgmtCommandCode TSysEx_QueryFunctionAnswer::GetRPC(int index) const {
     CheckIndex(index, GetFunctionCount());
@@ -220,17 +298,25 @@ void TSysEx_QueryFunctionAnswer::AddRPC(TRemoteMgmtCommandCode function, int man
 
 // ---- query status answer
 
-bool TSysEx_QueryStatusAnswer::GetValid() const { return ValidAs(Code::rmccQueryStatusAnswer, 4, false, false); }
+bool TSysEx_QueryStatusAnswer::GetValid() const {
+    return ValidAs(Code::rmccQueryStatusAnswer, 4, false, false);
+}
 void TSysEx_QueryStatusAnswer::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rmccQueryStatusAnswer, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_QueryStatusAnswer::CreateCopy() const { return CopyOf(*this); }
-bool TSysEx_QueryStatusAnswer::GetCodeSet() const { return (GetPayload(0) & 0x80) != 0; }
+std::unique_ptr<TSysExMessage> TSysEx_QueryStatusAnswer::CreateCopy() const {
+    return CopyOf(*this);
+}
+bool TSysEx_QueryStatusAnswer::GetCodeSet() const {
+    return (GetPayload(0) & 0x80) != 0;
+}
 void TSysEx_QueryStatusAnswer::SetCodeSet(bool value) {
     SetPayload(0, static_cast<uint8_t>((GetPayload(0) & 0x7F) | (value ? 0x80 : 0x00)));
 }
-int TSysEx_QueryStatusAnswer::GetLastSequence() const { return GetPayload(0) & 0x03; }
+int TSysEx_QueryStatusAnswer::GetLastSequence() const {
+    return GetPayload(0) & 0x03;
+}
 void TSysEx_QueryStatusAnswer::SetLastSequence(int value) {
     if (value < 0 || value > 3)
         throw EInvalidEnOceanData("Invalid sequence number");
@@ -245,12 +331,16 @@ void TSysEx_QueryStatusAnswer::SetLastFunctionReturnCode(TRemoteMgmtFunctionRetu
 
 // ---- remote learn
 
-bool TSysEx_RemoteLearn::GetValid() const { return ValidAs(Code::rpcRemoteLearn, 4, false, false); }
+bool TSysEx_RemoteLearn::GetValid() const {
+    return ValidAs(Code::rpcRemoteLearn, 4, false, false);
+}
 void TSysEx_RemoteLearn::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcRemoteLearn, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_RemoteLearn::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_RemoteLearn::CreateCopy() const {
+    return CopyOf(*this);
+}
 TEnOceanEEP TSysEx_RemoteLearn::GetLearnInEEP() const {
     TEnOceanEEP eep;
     eep.SetEEP(GetPayload(0), GetPayload(1), GetPayload(2));
@@ -291,9 +381,15 @@ void TSysEx_RemoteFlashWrite::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcRemoteFlashWrite, 0, false);
 }
-std::unique_ptr<TSysExMessage> TSysEx_RemoteFlashWrite::CreateCopy() const { return CopyOf(*this); }
-uint16_t TSysEx_RemoteFlashWrite::GetStartAddr() const { return ReadWord(*this, 0); }
-uint16_t TSysEx_RemoteFlashWrite::GetByteCount() const { return ReadWord(*this, 2); }
+std::unique_ptr<TSysExMessage> TSysEx_RemoteFlashWrite::CreateCopy() const {
+    return CopyOf(*this);
+}
+uint16_t TSysEx_RemoteFlashWrite::GetStartAddr() const {
+    return ReadWord(*this, 0);
+}
+uint16_t TSysEx_RemoteFlashWrite::GetByteCount() const {
+    return ReadWord(*this, 2);
+}
 TDynamicByteArray TSysEx_RemoteFlashWrite::GetDataBytes() const {
     TDynamicByteArray payload = GetPayloadBytes();
     return payload.size() > 4 ? TDynamicByteArray(payload.begin() + 4, payload.end()) : TDynamicByteArray{};
@@ -306,16 +402,28 @@ TSysEx_RemoteFlashRead::TSysEx_RemoteFlashRead(uint16_t startAddr, uint16_t coun
     SetStartAddr(startAddr);
     SetCount(count);
 }
-bool TSysEx_RemoteFlashRead::GetValid() const { return ValidAs(Code::rpcRemoteFlashRead, 4, true, false); }
+bool TSysEx_RemoteFlashRead::GetValid() const {
+    return ValidAs(Code::rpcRemoteFlashRead, 4, true, false);
+}
 void TSysEx_RemoteFlashRead::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcRemoteFlashRead, 4, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_RemoteFlashRead::CreateCopy() const { return CopyOf(*this); }
-uint16_t TSysEx_RemoteFlashRead::GetStartAddr() const { return ReadWord(*this, 0); }
-void TSysEx_RemoteFlashRead::SetStartAddr(uint16_t value) { WriteWord(*this, 0, value); }
-uint16_t TSysEx_RemoteFlashRead::GetCount() const { return ReadWord(*this, 2); }
-void TSysEx_RemoteFlashRead::SetCount(uint16_t value) { WriteWord(*this, 2, value); }
+std::unique_ptr<TSysExMessage> TSysEx_RemoteFlashRead::CreateCopy() const {
+    return CopyOf(*this);
+}
+uint16_t TSysEx_RemoteFlashRead::GetStartAddr() const {
+    return ReadWord(*this, 0);
+}
+void TSysEx_RemoteFlashRead::SetStartAddr(uint16_t value) {
+    WriteWord(*this, 0, value);
+}
+uint16_t TSysEx_RemoteFlashRead::GetCount() const {
+    return ReadWord(*this, 2);
+}
+void TSysEx_RemoteFlashRead::SetCount(uint16_t value) {
+    WriteWord(*this, 2, value);
+}
 
 bool TSysEx_RemoteFlashReadAnswer::GetValid() const {
     return ValidAs(Code::rpcRemoteFlashReadAnswer, false, true);
@@ -324,7 +432,9 @@ void TSysEx_RemoteFlashReadAnswer::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcRemoteFlashReadAnswer, 0, false);
 }
-std::unique_ptr<TSysExMessage> TSysEx_RemoteFlashReadAnswer::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_RemoteFlashReadAnswer::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 // ---- link tables
 
@@ -335,7 +445,9 @@ void TSysEx_GetLinkTableMetadataResponse::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcGetLinkTableMetadataResponse, 5, false);
 }
-std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableMetadataResponse::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableMetadataResponse::CreateCopy() const {
+    return CopyOf(*this);
+}
 void TSysEx_GetLinkTableMetadataResponse::SetFlag(int bit, bool value) {
     const auto mask = static_cast<uint8_t>(1 << bit);
     SetPayload(0, static_cast<uint8_t>(value ? GetPayload(0) | mask : GetPayload(0) & ~mask));
@@ -349,12 +461,16 @@ TSysEx_GetLinkTableQuery::TSysEx_GetLinkTableQuery(bool inboundTable, uint8_t st
     SetStartIdx(startIdx);
     SetEndIdx(endIdx);
 }
-bool TSysEx_GetLinkTableQuery::GetValid() const { return ValidAs(Code::rpcGetLinkTableQuery, 3, true, false); }
+bool TSysEx_GetLinkTableQuery::GetValid() const {
+    return ValidAs(Code::rpcGetLinkTableQuery, 3, true, false);
+}
 void TSysEx_GetLinkTableQuery::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcGetLinkTableQuery, 3, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableQuery::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableQuery::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 bool TSysEx_GetLinkTableResponse::GetValid() const {
     return GetPayloadLength() >= 1 && (GetPayloadLength() - 1) % 9 == 0 &&
@@ -364,8 +480,12 @@ void TSysEx_GetLinkTableResponse::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcGetLinkTableResponse, 1, false);
 }
-std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableResponse::CreateCopy() const { return CopyOf(*this); }
-bool TSysEx_GetLinkTableResponse::GetInboundTable() const { return (GetPayload(0) & 0x80) == 0; }
+std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableResponse::CreateCopy() const {
+    return CopyOf(*this);
+}
+bool TSysEx_GetLinkTableResponse::GetInboundTable() const {
+    return (GetPayload(0) & 0x80) == 0;
+}
 void TSysEx_GetLinkTableResponse::SetInboundTable(bool value) {
     SetPayload(0, static_cast<uint8_t>((GetPayload(0) & 0x7F) | (value ? 0x00 : 0x80)));
 }
@@ -377,7 +497,9 @@ int TSysEx_GetLinkTableResponse::EntryStart(int index) const {
     CheckIndex(index, GetLinkCount());
     return 1 + 9 * index;
 }
-uint8_t TSysEx_GetLinkTableResponse::GetLinkTableIdx(int index) const { return GetPayload(EntryStart(index)); }
+uint8_t TSysEx_GetLinkTableResponse::GetLinkTableIdx(int index) const {
+    return GetPayload(EntryStart(index));
+}
 TEnOceanRadioId TSysEx_GetLinkTableResponse::GetDeviceId(int index) const {
     const int start = EntryStart(index) + 1;
     return {GetPayload(start + 3), GetPayload(start + 2), GetPayload(start + 1), GetPayload(start)};
@@ -388,9 +510,11 @@ TEnOceanEEP TSysEx_GetLinkTableResponse::GetEEP(int index) const {
     eep.SetEEP(GetPayload(start), GetPayload(start + 1), GetPayload(start + 2));
     return eep;
 }
-uint8_t TSysEx_GetLinkTableResponse::GetChannel(int index) const { return GetPayload(EntryStart(index) + 8); }
-void TSysEx_GetLinkTableResponse::AddLink(uint8_t linkTableIdx, const TEnOceanRadioId& deviceId,
-                                          const TEnOceanEEP& eep, uint8_t channel) {
+uint8_t TSysEx_GetLinkTableResponse::GetChannel(int index) const {
+    return GetPayload(EntryStart(index) + 8);
+}
+void TSysEx_GetLinkTableResponse::AddLink(uint8_t linkTableIdx, const TEnOceanRadioId& deviceId, const TEnOceanEEP& eep,
+                                          uint8_t channel) {
     const int start = 1 + 9 * GetLinkCount();
     SetPayloadLength(start + 9);
     SetPayload(start, linkTableIdx);
@@ -414,7 +538,9 @@ void TSysEx_GetLinkTableGpEntryQuery::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcGetLinkTableGpEntryQuery, 2, true);
 }
-std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableGpEntryQuery::CreateCopy() const { return CopyOf(*this); }
+std::unique_ptr<TSysExMessage> TSysEx_GetLinkTableGpEntryQuery::CreateCopy() const {
+    return CopyOf(*this);
+}
 
 // ---- product ID
 
@@ -425,9 +551,15 @@ void TSysEx_GetProductIdResponse::Clear() {
     TSysExMessage::Clear();
     ClearAs(Code::rpcGetProductIdResponse, 6, false);
 }
-std::unique_ptr<TSysExMessage> TSysEx_GetProductIdResponse::CreateCopy() const { return CopyOf(*this); }
-uint16_t TSysEx_GetProductIdResponse::GetDevMfgId() const { return ReadWord(*this, 0); }
-void TSysEx_GetProductIdResponse::SetDevMfgId(uint16_t value) { WriteWord(*this, 0, value); }
+std::unique_ptr<TSysExMessage> TSysEx_GetProductIdResponse::CreateCopy() const {
+    return CopyOf(*this);
+}
+uint16_t TSysEx_GetProductIdResponse::GetDevMfgId() const {
+    return ReadWord(*this, 0);
+}
+void TSysEx_GetProductIdResponse::SetDevMfgId(uint16_t value) {
+    WriteWord(*this, 0, value);
+}
 uint8_t TSysEx_GetProductIdResponse::GetDevProductRef(int index) const {
     CheckIndex(index, 4);
     return GetPayload(5 - index);

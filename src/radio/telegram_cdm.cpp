@@ -9,14 +9,18 @@ constexpr int kMinLength = 7;        // RORG, SEQ/IDX, sender, status
 constexpr int kMinPrefixLength = 10; // and the length and message type
 } // namespace
 
-TTelegramChainedDataMessage::TTelegramChainedDataMessage() { TTelegramChainedDataMessage::Clear(); }
+TTelegramChainedDataMessage::TTelegramChainedDataMessage() {
+    TTelegramChainedDataMessage::Clear();
+}
 
 bool TTelegramChainedDataMessage::GetValid() const {
     const int seq = GetSeq();
     return GetCount() >= kMinLength && GetRORG() == TEnOceanRORG::roCDM && seq >= 1 && seq <= 3;
 }
 
-void TTelegramChainedDataMessage::Clear() { ResetTo(kLength, static_cast<uint8_t>(TEnOceanRORG::roCDM)); }
+void TTelegramChainedDataMessage::Clear() {
+    ResetTo(kLength, static_cast<uint8_t>(TEnOceanRORG::roCDM));
+}
 
 std::unique_ptr<TTelegram> TTelegramChainedDataMessage::CreateCopy() const {
     return std::make_unique<TTelegramChainedDataMessage>(*this);
@@ -59,22 +63,30 @@ int TTelegramChainedDataMessage::PayloadCapacity() const {
     return capacity > 0 ? capacity : 0;
 }
 
-TTelegramCdmPrefix::TTelegramCdmPrefix() { TTelegramCdmPrefix::Clear(); }
+TTelegramCdmPrefix::TTelegramCdmPrefix() {
+    TTelegramCdmPrefix::Clear();
+}
 
 bool TTelegramCdmPrefix::GetValid() const {
     return TTelegramChainedDataMessage::GetValid() && GetCount() >= kMinPrefixLength && GetIdx() == 0;
 }
 
-void TTelegramCdmPrefix::Clear() { TTelegramChainedDataMessage::Clear(); }
+void TTelegramCdmPrefix::Clear() {
+    TTelegramChainedDataMessage::Clear();
+}
 
-std::unique_ptr<TTelegram> TTelegramCdmPrefix::CreateCopy() const { return std::make_unique<TTelegramCdmPrefix>(*this); }
+std::unique_ptr<TTelegram> TTelegramCdmPrefix::CreateCopy() const {
+    return std::make_unique<TTelegramCdmPrefix>(*this);
+}
 
 void TTelegramCdmPrefix::SetPayloadLength(int value) {
     PutByte(2, static_cast<uint8_t>(value >> 8));
     PutByte(3, static_cast<uint8_t>(value));
 }
 
-bool TTelegramCdmPayload::GetValid() const { return TTelegramChainedDataMessage::GetValid() && GetIdx() != 0; }
+bool TTelegramCdmPayload::GetValid() const {
+    return TTelegramChainedDataMessage::GetValid() && GetIdx() != 0;
+}
 
 std::unique_ptr<TTelegram> TTelegramCdmPayload::CreateCopy() const {
     return std::make_unique<TTelegramCdmPayload>(*this);

@@ -8,7 +8,9 @@ namespace {
 constexpr const char* kIndexError = "GP Complete Data index out of bounds";
 }
 
-uint8_t TTelegramGenericProfile::GetMessageData(int index) const { return GetVariableData(index, kIndexError); }
+uint8_t TTelegramGenericProfile::GetMessageData(int index) const {
+    return GetVariableData(index, kIndexError);
+}
 
 void TTelegramGenericProfile::SetMessageData(int index, uint8_t value) {
     SetVariableData(index, value, kIndexError);
@@ -23,7 +25,9 @@ void TTelegramGenericProfile::GenericProfileTelegramDataToBitArray(TGenericProfi
 
 // ---- teach-in request
 
-TTelegramGpTeachInRequest::TTelegramGpTeachInRequest() { TTelegramGpTeachInRequest::Clear(); }
+TTelegramGpTeachInRequest::TTelegramGpTeachInRequest() {
+    TTelegramGpTeachInRequest::Clear();
+}
 
 TTelegramGpTeachInRequest::TTelegramGpTeachInRequest(const TPacketESP3& packet) : TTelegramGenericProfile(packet) {
     DecodeChannels();
@@ -79,25 +83,33 @@ void TTelegramGpTeachInRequest::DecodeChannels() {
 
 // ---- complete and selective data
 
-TTelegramGpCompleteData::TTelegramGpCompleteData() { TTelegramGpCompleteData::Clear(); }
+TTelegramGpCompleteData::TTelegramGpCompleteData() {
+    TTelegramGpCompleteData::Clear();
+}
 
 bool TTelegramGpCompleteData::GetValid() const {
     return GetRORG() == TEnOceanRORG::roGpCompleteData && GetCount() >= 6;
 }
 
-void TTelegramGpCompleteData::Clear() { ResetTo(7, static_cast<uint8_t>(TEnOceanRORG::roGpCompleteData)); }
+void TTelegramGpCompleteData::Clear() {
+    ResetTo(7, static_cast<uint8_t>(TEnOceanRORG::roGpCompleteData));
+}
 
 std::unique_ptr<TTelegram> TTelegramGpCompleteData::CreateCopy() const {
     return std::make_unique<TTelegramGpCompleteData>(*this);
 }
 
-TTelegramGpSelectiveData::TTelegramGpSelectiveData() { TTelegramGpSelectiveData::Clear(); }
+TTelegramGpSelectiveData::TTelegramGpSelectiveData() {
+    TTelegramGpSelectiveData::Clear();
+}
 
 bool TTelegramGpSelectiveData::GetValid() const {
     return GetRORG() == TEnOceanRORG::roGpSelectiveData && GetCount() >= 6;
 }
 
-void TTelegramGpSelectiveData::Clear() { ResetTo(7, static_cast<uint8_t>(TEnOceanRORG::roGpSelectiveData)); }
+void TTelegramGpSelectiveData::Clear() {
+    ResetTo(7, static_cast<uint8_t>(TEnOceanRORG::roGpSelectiveData));
+}
 
 std::unique_ptr<TTelegram> TTelegramGpSelectiveData::CreateCopy() const {
     return std::make_unique<TTelegramGpSelectiveData>(*this);

@@ -6,16 +6,22 @@ namespace brevanti {
 
 // ---- TTelegramSysEx
 
-TTelegramSysEx::TTelegramSysEx() { TTelegramSysEx::Clear(); }
+TTelegramSysEx::TTelegramSysEx() {
+    TTelegramSysEx::Clear();
+}
 
 bool TTelegramSysEx::GetValid() const {
     const int seq = GetSeq();
     return GetCount() == kLength && GetRORG() == TEnOceanRORG::roSysEx && seq >= 1 && seq <= 3;
 }
 
-void TTelegramSysEx::Clear() { ResetTo(kLength, static_cast<uint8_t>(TEnOceanRORG::roSysEx)); }
+void TTelegramSysEx::Clear() {
+    ResetTo(kLength, static_cast<uint8_t>(TEnOceanRORG::roSysEx));
+}
 
-std::unique_ptr<TTelegram> TTelegramSysEx::CreateCopy() const { return std::make_unique<TTelegramSysEx>(*this); }
+std::unique_ptr<TTelegram> TTelegramSysEx::CreateCopy() const {
+    return std::make_unique<TTelegramSysEx>(*this);
+}
 
 uint8_t TTelegramSysEx::GetMessageData(int index) const {
     if (index < 0 || index >= kDataCount)
@@ -43,9 +49,13 @@ void TTelegramSysEx::SetSeq(int value) {
 
 // ---- TTelegramSysExPrefix
 
-TTelegramSysExPrefix::TTelegramSysExPrefix() { TTelegramSysExPrefix::Clear(); }
+TTelegramSysExPrefix::TTelegramSysExPrefix() {
+    TTelegramSysExPrefix::Clear();
+}
 
-bool TTelegramSysExPrefix::GetValid() const { return TTelegramSysEx::GetValid() && GetIdx() == 0; }
+bool TTelegramSysExPrefix::GetValid() const {
+    return TTelegramSysEx::GetValid() && GetIdx() == 0;
+}
 
 void TTelegramSysExPrefix::Clear() {
     TTelegramSysEx::Clear();
@@ -57,7 +67,9 @@ std::unique_ptr<TTelegram> TTelegramSysExPrefix::CreateCopy() const {
     return std::make_unique<TTelegramSysExPrefix>(*this);
 }
 
-int TTelegramSysExPrefix::GetPayloadLength() const { return ByteAt(2) << 1 | ByteAt(3) >> 7; }
+int TTelegramSysExPrefix::GetPayloadLength() const {
+    return ByteAt(2) << 1 | ByteAt(3) >> 7;
+}
 
 void TTelegramSysExPrefix::SetPayloadLength(int value) {
     value &= 0x1FF;
@@ -65,7 +77,9 @@ void TTelegramSysExPrefix::SetPayloadLength(int value) {
     PutBits(3, 0x80, static_cast<uint8_t>((value & 1) << 7));
 }
 
-int TTelegramSysExPrefix::GetManufacturerId() const { return (ByteAt(3) & 0x7F) << 4 | ByteAt(4) >> 4; }
+int TTelegramSysExPrefix::GetManufacturerId() const {
+    return (ByteAt(3) & 0x7F) << 4 | ByteAt(4) >> 4;
+}
 
 void TTelegramSysExPrefix::SetManufacturerId(int value) {
     if (value < 0 || value > 2047)
@@ -86,7 +100,9 @@ void TTelegramSysExPrefix::SetFunctionCode(TRemoteMgmtCommandCode value) {
 
 // ---- TTelegramSysExPayload
 
-bool TTelegramSysExPayload::GetValid() const { return TTelegramSysEx::GetValid() && GetIdx() != 0; }
+bool TTelegramSysExPayload::GetValid() const {
+    return TTelegramSysEx::GetValid() && GetIdx() != 0;
+}
 
 std::unique_ptr<TTelegram> TTelegramSysExPayload::CreateCopy() const {
     return std::make_unique<TTelegramSysExPayload>(*this);

@@ -25,7 +25,9 @@ std::string Frame(const TDynamicByteArray& telegram, uint8_t rssi = 0x40) {
     return BytesToHex(packet.GetByteArray());
 }
 
-std::string Frame(const char* telegramHex) { return Frame(HexToBytes(telegramHex)); }
+std::string Frame(const char* telegramHex) {
+    return Frame(HexToBytes(telegramHex));
+}
 
 std::vector<json> Decode(std::vector<std::string> args) {
     args.insert(args.begin(), {BREVANTI_CLI_PATH, "decode"});
@@ -45,8 +47,7 @@ TEST(DecodeTelegram, EachKindIsDescribed) {
     } const cases[] = {
         {"F6300181A2B330", {{"kind", "RPS"}, {"valid", true}, {"t21", 1}, {"nu", 1}}},
         {"D5090181A2B300", {{"kind", "1BS"}, {"valid", true}}},
-        {"A5082846800181A2B300",
-         {{"kind", "4BS"}, {"teachIn", true}, {"eep", "A5-02-05"}, {"manufacturerId", 0x46}}},
+        {"A5082846800181A2B300", {{"kind", "4BS"}, {"teachIn", true}, {"eep", "A5-02-05"}, {"manufacturerId", 0x46}}},
         {"A5082846080181A2B300", {{"kind", "4BS"}, {"valid", true}, {"teachIn", false}}},
         {"D2AA0181A2B300", {{"kind", "VLD"}, {"valid", true}}},
         {"D100B01234560181A2B300", {{"kind", "MSC"}, {"valid", true}, {"manufacturerId", 0x00B}}},

@@ -130,16 +130,20 @@ TEST(DispatchEndToEnd, ControllerAnswersArriveWhileOtherTrafficFlows) {
 TEST(DispatchEndToEnd, BrokenChainsDeliverNothingAndInterleavedChainsBothArrive) {
     test::TSimProcess sim(Air({
         {{"kind", "sysExChain"}, {"id", "0B000001"}, {"atMs", 1500}, {"payloadLength", 60}, {"chainFault", "drop"}},
-        {{"kind", "sysExChain"}, {"id", "0B000002"}, {"atMs", 1500}, {"payloadLength", 60},
-         {"chainFault", "wrongSeq"}},
+        {{"kind", "sysExChain"}, {"id", "0B000002"}, {"atMs", 1500}, {"payloadLength", 60}, {"chainFault", "wrongSeq"}},
         {{"kind", "sysExChain"},
          {"id", "0D000001"},
          {"atMs", 1600},
          {"payloadLength", 100},
          {"chainFault", "reorder"},
          {"interleaveWith", "0D000002"}},
-        {{"kind", "gpTeachIn"}, {"id", "0C000001"}, {"atMs", 1700}, {"chained", true}, {"telegramLength", 11},
-         {"chainFault", "payloadFirst"}, {"channels", json::array({{{"type", "data"}}, {{"type", "flag"}}})}},
+        {{"kind", "gpTeachIn"},
+         {"id", "0C000001"},
+         {"atMs", 1700},
+         {"chained", true},
+         {"telegramLength", 11},
+         {"chainFault", "payloadFirst"},
+         {"channels", json::array({{{"type", "data"}}, {{"type", "flag"}}})}},
         {{"kind", "rocker"}, {"id", "FEF001A1"}, {"atMs", 1000}, {"everyMs", 50}},
     }));
     LiveGateway live(sim.GetGatewayPort());
@@ -162,8 +166,7 @@ TEST(DispatchEndToEnd, BrokenChainsDeliverNothingAndInterleavedChainsBothArrive)
             EXPECT_EQ(sysEx->GetPayloadLength(), 100);
             EXPECT_EQ(sysEx->GetPayload(99), 99);
         } else {
-            EXPECT_EQ(dynamic_cast<const TCdm_GpTeachInRequest&>(*message->GetCdmMessage()).SuppliedChannelCount(),
-                      2);
+            EXPECT_EQ(dynamic_cast<const TCdm_GpTeachInRequest&>(*message->GetCdmMessage()).SuppliedChannelCount(), 2);
         }
     }
 

@@ -71,9 +71,8 @@ struct TCountingClient : TEnOceanSerialInterfaceClient {
 };
 
 // The telegrams of a remote-management answer from `sender`, SEQ given, as packets in telegram order.
-inline std::vector<std::unique_ptr<TPacketRadioERP1>> AnswerTelegrams(TSysExMessage& answer,
-                                                                      const TEnOceanRadioId& sender, int seq,
-                                                                      uint8_t rssi = 0x40) {
+inline std::vector<std::unique_ptr<TPacketRadioERP1>>
+AnswerTelegrams(TSysExMessage& answer, const TEnOceanRadioId& sender, int seq, uint8_t rssi = 0x40) {
     answer.SetSeq(seq);
     auto packets = SysExMessageToPackets(answer, kBroadcastRadioId, 0, sender);
     for (auto& packet : packets)

@@ -40,8 +40,7 @@ TEST(Router, EachPacketKindGoesWhereItBelongs) {
         bool inInbound;
     } const cases[] = {
         {"response", [] { return std::make_unique<TPacketResponse>(); }, TEnOceanMessageType::emtResponse, true},
-        {"common command",
-         [] { return std::make_unique<TPacketCommonCmdNoData>(TCommonCommandCode::ccRdVersion); },
+        {"common command", [] { return std::make_unique<TPacketCommonCmdNoData>(TCommonCommandCode::ccRdVersion); },
          TEnOceanMessageType::emtCommonCommand, false},
         {"remote command", RemoteCommandPacket, TEnOceanMessageType::emtRemoteCommand, false},
         {"rps", [] { return RadioPacket("F6300181A2B330"); }, TEnOceanMessageType::emtRadioTelegram, false},

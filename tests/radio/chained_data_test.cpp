@@ -15,8 +15,7 @@ namespace {
 
 using testing::RadioPacket;
 
-template <typename F>
-std::string ErrorOf(F&& f) {
+template <typename F> std::string ErrorOf(F&& f) {
     try {
         f();
     } catch (const EInvalidEnOceanData& e) {

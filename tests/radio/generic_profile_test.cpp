@@ -15,8 +15,7 @@ TGenericProfileDataBitArray Bits(const TDynamicByteArray& bytes) {
     return bits;
 }
 
-template <typename F>
-std::string ErrorOf(F&& f) {
+template <typename F> std::string ErrorOf(F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -86,7 +85,7 @@ TEST(GpBitArray, BadArgumentsRaiseTheirMessages) {
 TEST(GpResolutionAndScaling, TablesAndReservedCodes) {
     EXPECT_EQ(TGenericProfileDataResolutionHelper::NumberOfBits(TGenericProfileDataResolution::gpdr8Bit), 8);
     EXPECT_EQ(TGenericProfileDataResolutionHelper::BitRange(TGenericProfileDataResolution::gpdr32Bit),
-              uint64_t(1) << 32);
+              (uint64_t{1} << 32));
     EXPECT_EQ(TGenericProfileDataResolutionHelper::NumberOfBits(TGenericProfileDataResolution::dpdr20Bit), 20);
     EXPECT_DOUBLE_EQ(TGenericProfileScalingFactorHelper::AsDouble(TGenericProfileScalingFactor::gpsfTenNeg9), 1e-9);
     EXPECT_DOUBLE_EQ(TGenericProfileScalingFactorHelper::AsDouble(TGenericProfileScalingFactor::gpsfTen7), 1e7);
@@ -140,18 +139,27 @@ struct ListCase {
 };
 
 TEST(GpChannelList, SuppliedAndRequestedChannelsFollowTheTeachInInformation) {
+    // clang-format off
     const std::string data = "01" "00011000" "01" "0110" "00000000" "0001" "01100100" "0001"; // 40 bits
     const std::string flag = "10" "00001010" "01";                                          // on/off
     const std::string enumeration = "11" "00000001" "01" "0011";
     const std::string inbound = "00" "00000001" "00000000";
     const std::string productId = "00" "00000010" "00000100" + std::string(32, '1');
+    // clang-format on
     const ListCase cases[] = {
         {"all three kinds", data + flag + enumeration, false, 3, 0},
         {"requested after inbound info", data + inbound + flag + enumeration, true, 1, 2},
         {"unidirectional ignores requested", data + inbound + flag, false, 1, 0},
         {"data cut short", flag + data.substr(0, 39), false, 1, 0},
         {"requested cut short", data + inbound + flag + data.substr(0, 20), true, 1, 1},
-        {"reserved resolution ends list", flag + "01" "00011000" "01" "0000" + data.substr(16), false, 1, 0},
+        {"reserved resolution ends list",
+         flag +
+             "01"
+             "00011000"
+             "01"
+             "0000" +
+             data.substr(16),
+         false, 1, 0},
         {"reserved scaling ends list", flag + data.substr(0, 24) + "0000" + data.substr(28), false, 1, 0},
         {"product id is skipped", data + productId + inbound + flag, true, 1, 1},
         {"no channels", "", true, 0, 0},
@@ -177,8 +185,8 @@ TEST(GpChannelList, BuildsRequestsThatDecodeBack) {
     supplied.Add(std::make_unique<TGenericProfileFlagChannelDefn>(TGenericProfileFlagSignalType::gpfsOccupancy));
     requested.Add(std::make_unique<TGenericProfileEnumerationDefn>());
 
-    const auto bits = BuildGpTeachInBitArray(0x7FF, true, TGenericProfileTeachInPurpose::gptpTeachIn, supplied,
-                                             requested);
+    const auto bits =
+        BuildGpTeachInBitArray(0x7FF, true, TGenericProfileTeachInPurpose::gptpTeachIn, supplied, requested);
     EXPECT_EQ(bits.Count() % 8, 0);
     TGenericProfileChannelDefnList decodedSupplied, decodedRequested;
     decodedSupplied.LoadProvidedChannelsFromTeachInBitArray(bits);
@@ -206,9 +214,9 @@ TEST(GpChannelList, CompleteDataOffsetErrors) {
               "TGenericProfileChannelDefnList.CompleteDataByteOffset: List contains teach-in information");
     EXPECT_EQ(ErrorOf([&] { list.CompleteDataByteOffset(3); }),
               "TGenericProfileChannelDefnList.CompleteDataByteOffset: Index out of range");
-    EXPECT_EQ(TGenericProfileTeachInChannelDefn(TGenericProfileTeachInSignalType::gptsProductId)
-                  .GetInboundDefnByteCount(),
-              4);
+    EXPECT_EQ(
+        TGenericProfileTeachInChannelDefn(TGenericProfileTeachInSignalType::gptsProductId).GetInboundDefnByteCount(),
+        4);
 }
 
 } // namespace

@@ -20,9 +20,8 @@ inline std::unique_ptr<TPacketRadioERP1> RadioPacket(const TDynamicByteArray& te
     return packet;
 }
 
-inline std::unique_ptr<TPacketRadioERP1> RadioPacket(const char* hex,
-                                                     const TEnOceanRadioId& destination = kBroadcastRadioId,
-                                                     uint8_t rssi = 0x40) {
+inline std::unique_ptr<TPacketRadioERP1>
+RadioPacket(const char* hex, const TEnOceanRadioId& destination = kBroadcastRadioId, uint8_t rssi = 0x40) {
     return RadioPacket(HexToBytes(hex), destination, rssi);
 }
 

@@ -16,8 +16,7 @@ namespace {
 using testing::RadioPacket;
 using Code = TRemoteMgmtCommandCode;
 
-template <typename F>
-std::string ErrorOf(F&& f) {
+template <typename F> std::string ErrorOf(F&& f) {
     try {
         f();
     } catch (const EInvalidEnOceanData& e) {
@@ -36,7 +35,9 @@ std::string DataBytes(const TTelegramSysEx& telegram) {
 // Fixes the random SEQ for the life of a test.
 class FixedSeq {
 public:
-    explicit FixedSeq(int seq) { SetMessageSequenceNumberSource([seq] { return seq; }); }
+    explicit FixedSeq(int seq) {
+        SetMessageSequenceNumberSource([seq] { return seq; });
+    }
     ~FixedSeq() { SetMessageSequenceNumberSource(nullptr); }
 };
 
@@ -113,11 +114,26 @@ TEST(SysExRequests, LayoutsMatchTheRemoteManagementStandard) {
     TEnOceanEEP eep;
     eep.FromString("A5-02-05");
     const RequestCase cases[] = {
-        {"unlock", [&] { auto m = std::make_unique<TSysEx_Unlock>(); m->SetSecurityCode(code); return m; },
+        {"unlock",
+         [&] {
+             auto m = std::make_unique<TSysEx_Unlock>();
+             m->SetSecurityCode(code);
+             return m;
+         },
          "027FF00112345678"},
-        {"lock", [&] { auto m = std::make_unique<TSysEx_Lock>(); m->SetSecurityCode(code); return m; },
+        {"lock",
+         [&] {
+             auto m = std::make_unique<TSysEx_Lock>();
+             m->SetSecurityCode(code);
+             return m;
+         },
          "027FF00212345678"},
-        {"set code", [&] { auto m = std::make_unique<TSysEx_SetCode>(); m->SetSecurityCode(code); return m; },
+        {"set code",
+         [&] {
+             auto m = std::make_unique<TSysEx_SetCode>();
+             m->SetSecurityCode(code);
+             return m;
+         },
          "027FF00312345678"},
         {"query id", [] { return std::make_unique<TSysEx_QueryId>(); }, "01FFF00400000000"},
         {"query id filtered",

@@ -42,7 +42,9 @@ std::vector<TDynamicByteArray> One(TDynamicByteArray telegram) {
     return telegrams;
 }
 
-int RandomSeq() { return static_cast<int>(SimRandom()() % 2) + 1; }
+int RandomSeq() {
+    return static_cast<int>(SimRandom()() % 2) + 1;
+}
 
 std::vector<TDynamicByteArray> SysExChain(const TMemberReader& reader, const TEnOceanRadioId& id) {
     const auto function = static_cast<TRemoteMgmtCommandCode>(std::stoi(reader.Text("function", "804"), nullptr, 16));
@@ -151,7 +153,8 @@ TAirItem ParseItem(const json& document, size_t index) {
         const std::vector<std::string> names{"highPriority", "manual", "scheduled", "occupancy", "photosensor"};
         if (reader.Item().contains("events")) {
             for (const auto& event : reader.Item()["events"]) {
-                const auto it = std::find(names.begin(), names.end(), event.is_string() ? event.get<std::string>() : "");
+                const auto it =
+                    std::find(names.begin(), names.end(), event.is_string() ? event.get<std::string>() : "");
                 if (it == names.end())
                     reader.Fail("events must name highPriority, manual, scheduled, occupancy or photosensor");
                 events |= static_cast<uint8_t>(1 << (it - names.begin()));
@@ -165,21 +168,23 @@ TAirItem ParseItem(const json& document, size_t index) {
         const bool bidirectional = reader.Flag("bidirectional", true);
         const bool responseExpected = reader.Flag("responseExpected", true);
         const auto channels = static_cast<uint8_t>(reader.Number("channels", 1, 0, 255));
-        const TDynamicByteArray telegram{0xD4,
-                                         static_cast<uint8_t>((bidirectional ? 0x80 : 0) | (responseExpected ? 0 : 0x40)),
-                                         channels,
-                                         static_cast<uint8_t>(manufacturer),
-                                         static_cast<uint8_t>(manufacturer >> 8 & 0x07),
-                                         eep.DevType,
-                                         eep.Func,
-                                         eep.RORG};
+        const TDynamicByteArray telegram{
+            0xD4,
+            static_cast<uint8_t>((bidirectional ? 0x80 : 0) | (responseExpected ? 0 : 0x40)),
+            channels,
+            static_cast<uint8_t>(manufacturer),
+            static_cast<uint8_t>(manufacturer >> 8 & 0x07),
+            eep.DevType,
+            eep.Func,
+            eep.RORG};
         item.Build = [id, telegram] { return One(WithSender(telegram, id, 0)); };
     } else if (item.Kind == "gpTeachIn") {
         const auto manufacturer = static_cast<uint16_t>(reader.Number("manufacturerId", 11, 0, 2047));
         const auto purpose = static_cast<TGenericProfileTeachInPurpose>(reader.Number("purpose", 0, 0, 2));
         TGenericProfileChannelDefnList supplied = reader.Channels("channels");
         if (supplied.Count() == 0)
-            supplied.Add(std::make_unique<TGenericProfileDataChannelDefn>(TGenericProfileDataSignalType::gpdsTemperature));
+            supplied.Add(
+                std::make_unique<TGenericProfileDataChannelDefn>(TGenericProfileDataSignalType::gpdsTemperature));
         const TGenericProfileChannelDefnList requested = reader.Channels("requested");
         const bool bidirectional = reader.Flag("bidirectional", requested.Count() > 0);
         const TDynamicByteArray payload =

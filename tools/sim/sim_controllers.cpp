@@ -233,7 +233,8 @@ private:
             telegrams.push_back(packet->GetData());
         telegrams = ApplyChainFault(std::move(telegrams), controller.Fault);
         Log(controller, "answer",
-            {{"function", FunctionText(answer.GetFunctionCode())}, {"telegrams", telegrams.size()},
+            {{"function", FunctionText(answer.GetFunctionCode())},
+             {"telegrams", telegrams.size()},
              {"delayMs", delay.count()}});
         SendTelegrams(*fGateway, telegrams, gateway, controller.Rssi, delay, controller.Gap);
     }

@@ -15,7 +15,9 @@ namespace brevanti::cli {
 
 namespace {
 
-std::string HexByte(uint8_t value) { return BytesToHex(&value, 1); }
+std::string HexByte(uint8_t value) {
+    return BytesToHex(&value, 1);
+}
 
 json ChannelToJson(const TGenericProfileChannelDefn& channel) {
     json out;
@@ -173,7 +175,9 @@ json TelegramToJson(const TTelegram& telegram) {
     return out;
 }
 
-json TelegramToJson(const TPacketESP3& packet) { return TelegramToJson(TTelegramVLD(packet)); }
+json TelegramToJson(const TPacketESP3& packet) {
+    return TelegramToJson(TTelegramVLD(packet));
+}
 
 json MessageToJson(const TEnOceanMessage& message) {
     json out;
