@@ -63,7 +63,21 @@ void TJsonTextOut::String(std::string_view value) {
     fText += json(std::string(value)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+bool JsonWholeNumber(double value, int64_t& whole) {
+    // Below 2^53 every whole double is exactly an integer and the integer text reads back as that double.
+    constexpr double kExactLimit = 9007199254740992.0;
+    if (!(std::fabs(value) < kExactLimit) || std::trunc(value) != value)
+        return false;
+    whole = static_cast<int64_t>(value);
+    return true;
+}
+
 void TJsonTextOut::Double(double value) {
+    int64_t whole;
+    if (JsonWholeNumber(value, whole)) {
+        Integer(whole);
+        return;
+    }
     if (!std::isfinite(value)) {
         fText += "null";
         return;

@@ -19,6 +19,11 @@ namespace brevanti {
 template <typename T>
 concept JsonInteger = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 
+// Real numbers that are whole (and exact as integers) are written without a fraction part, "Value":50 rather than
+// "Value":50.0, the way people and other programs write them, so that such files re-save byte for byte. They read
+// back as the same double.
+bool JsonWholeNumber(double value, int64_t& whole);
+
 class TJsonDomOut {
 public:
     explicit TJsonDomOut(json root) : fRoot(std::move(root)) { fStack.push_back(&fRoot); }
@@ -41,7 +46,10 @@ public:
     void Field(const char* key, const char* value) { Append(key, json(value)); }
     void Field(const char* key, const TGuid& value) { Append(key, json(value.ToString())); }
     void Field(const char* key, bool value) { Append(key, json(value)); }
-    void Field(const char* key, double value) { Append(key, json(value)); }
+    void Field(const char* key, double value) {
+        int64_t whole;
+        Append(key, JsonWholeNumber(value, whole) ? json(whole) : json(value));
+    }
     template <JsonInteger T>
     void Field(const char* key, T value) {
         Append(key, json(value));

@@ -54,6 +54,7 @@ json Channel(int uid, int libraryUid, int index, int type, const std::string& co
             {"ControlPointUID", controlPoint}};
 }
 
+// Real numbers as a person writes them: whole ones without a fraction part.
 json Setting(int uid, int channelUid) {
     return {{"UID", Guid(uid)},
             {"ParameterInstance",
@@ -62,12 +63,12 @@ json Setting(int uid, int channelUid) {
               {"DeviceChannelId", Guid(channelUid)},
               {"StorageByteCount", 1},
               {"BigEndian", true},
-              {"ParameterMin", 0.0},
-              {"ParameterMax", 100.0},
-              {"ParameterDefault", 50.0},
+              {"ParameterMin", 0},
+              {"ParameterMax", 100},
+              {"ParameterDefault", 50},
               {"ParameterDecimalPlaces", 0},
-              {"EngineeringMin", 0.0},
-              {"EngineeringMax", 255.0},
+              {"EngineeringMin", 0},
+              {"EngineeringMax", 255},
               {"EngineeringMappingFunction", ""},
               {"StartAddrOperating", "0010"},
               {"StartAddrPreCommission", ""},
@@ -81,7 +82,10 @@ json Setting(int uid, int channelUid) {
               {"UserLevel", 0},
               {"Enumerations", json::array()}}},
             {"ParameterType",
-             {{"Id", 1}, {"ParameterTypeName", "Percentage"}, {"Order", 1}, {"Units", "percent"},
+             {{"Id", 1},
+              {"ParameterTypeName", "Percentage"},
+              {"Order", 1},
+              {"Units", "percent"},
               {"UnitsAbbreviation", "%"}}},
             {"PhysicalSetting",
              {{"PhysicalSettingUID", kNone},

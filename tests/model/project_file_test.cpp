@@ -54,6 +54,10 @@ TEST_F(ProjectFile, SaveOpenSaveIsByteIdentical) {
     EXPECT_EQ(bytes.find('\n'), std::string::npos);
     EXPECT_NE(bytes.find("Gebäude 1"), std::string::npos);
     EXPECT_NE(bytes.find("Raum 0.0\u22C5Zone 1\u22C5a"), std::string::npos);
+    // Whole real numbers carry no fraction part, as people write them.
+    EXPECT_NE(bytes.find("\"ParameterMin\":0,\"ParameterMax\":100,\"ParameterDefault\":50,"), std::string::npos);
+    EXPECT_NE(bytes.find("\"Value\":33.3}"), std::string::npos);
+    EXPECT_NE(bytes.find("\"Value\":-2.5}"), std::string::npos);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"first.bpf", "second.bpf"}));
 }
 
@@ -68,6 +72,7 @@ TEST_F(ProjectFile, TheFileTextIsTheDumpOfTheJsonValue) {
     device.Channels().Items(0).Settings().Items(1).SetValue(-0.0);
     device.Channels().Items(0).Settings().Items(2).SetValue(1e300);
     device.Channels().Items(0).Settings().Items(3).SetValue(-1.5e-7);
+    device.Channels().Items(0).Settings().Items(4).SetValue(9007199254740992.0); // 2^53: past exact integers
     auto plain = std::make_unique<TProjectDeviceChannel>(false);
     plain->Channel().SetMSCFunctionsTxMask(0xFFFFFF);
     device.Channels().Add(std::move(plain));
