@@ -93,11 +93,13 @@ private:
                 if (!fAllChannels.insert(channel->GetUID()).second)
                     Problem(name + ": channel " + channel->GetUID().ToString() + " has a UID used twice");
                 channelUIDs.insert(channel->GetUID());
-                if (placed && fChannels.emplace(channel->GetUID(), channel.get()).second)
-                    fChannelOrder.push_back(channel.get());
-                else if (!channel->GetControlPointUID().IsEmpty())
+                if (placed) {
+                    if (fChannels.emplace(channel->GetUID(), channel.get()).second)
+                        fChannelOrder.push_back(channel.get());
+                } else if (!channel->GetControlPointUID().IsEmpty()) {
                     Problem(name + ": channel " + channel->GetUID().ToString() + " of a default device is assigned "
                                    "to a control point");
+                }
             }
         }
         for (const auto& link : devices.ChannelLinks()) {

@@ -314,8 +314,8 @@ TEST_F(Cascades, TheCheckerNamesEachKindOfDamage) {
     const Case cases[] = {
         {"parent UID", [](TBrevantiProject& p) { p.Site().Buildings().Items(0).Floors().Items(0).SetBuildingUID({}); },
          "parent UID"},
-        {"sibling names",
-         [](TBrevantiProject& p) { p.Site().Buildings().Items(1).SetBuildingName("GEBÄUDE 1"); }, "used twice"},
+        {"sibling names", [](TBrevantiProject& p) { p.Site().Buildings().Items(1).SetBuildingName("GEBÄUDE 1"); },
+         "used twice"},
         {"dangling link", [](TBrevantiProject& p) { p.Devices().ChannelLinks().AddLink(TGuid::NewGuid(), {}); },
          "names no channel"},
         {"control point to a missing channel",
@@ -331,6 +331,14 @@ TEST_F(Cascades, TheCheckerNamesEachKindOfDamage) {
          "names no space"},
         {"duplicate device", [](TBrevantiProject& p) { p.Devices().Add(p.Devices().Items(0).CreateCopy()); },
          "used twice"},
+        {"duplicate channel",
+         [](TBrevantiProject& p) {
+             auto copy = p.Devices().Items(0).CreateCopy();
+             copy->SetDeviceUID(TGuid::NewGuid());
+             copy->Channels().Items(1).SetUID(p.Devices().Items(0).Channels().Items(1).GetUID());
+             p.Devices().Add(std::move(copy));
+         },
+         "has a UID used twice"},
     };
     for (const Case& c : cases) {
         TBrevantiProject project;
@@ -339,6 +347,8 @@ TEST_F(Cascades, TheCheckerNamesEachKindOfDamage) {
         const auto problems = CheckProjectInvariants(project);
         ASSERT_FALSE(problems.empty()) << c.name;
         EXPECT_NE(problems.front().find(c.expected), std::string::npos) << c.name << ": " << problems.front();
+        for (const std::string& problem : problems) // damage to project devices is not blamed on default devices
+            EXPECT_EQ(problem.find("default device"), std::string::npos) << c.name << ": " << problem;
     }
 }
 
