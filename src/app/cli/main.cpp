@@ -13,13 +13,15 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"decode", brevanti::cli::CmdDecode, "decode [--raw] [HEX ...]     decode ESP3 bytes (arguments or stdin)"},
-    {"ports", brevanti::cli::CmdPorts, "ports                        list serial ports"},
-    {"connect", brevanti::cli::CmdConnect, "connect [--port PATH]...     find the gateway and report it"},
+    {"decode", brevanti::cli::CmdDecode,
+     "decode [--raw] [--messages] [HEX ...]   decode ESP3 bytes (arguments or stdin)"},
+    {"ports", brevanti::cli::CmdPorts, "ports                                   list serial ports"},
+    {"connect", brevanti::cli::CmdConnect, "connect [--port PATH]...                find the gateway and report it"},
     {"monitor", brevanti::cli::CmdMonitor,
-     "monitor [--port PATH]... [--seconds N] [--count N]   print received packets"},
-    {"project", brevanti::cli::CmdProject, "project info|resave|check ...  inspect project files"},
-    {"library", brevanti::cli::CmdLibrary, "library list|show|update|build ...  the device library"},
+     "monitor [--port PATH]... [--seconds N] [--count N] [--messages]   print what the gateway receives"},
+    {"project", brevanti::cli::CmdProject, "project info FILE | resave IN OUT | check FILE   project files"},
+    {"library", brevanti::cli::CmdLibrary,
+     "library list | show ID | update [--host H] [--port P] | build DOC.json OUT.sdb   the device library"},
 };
 
 int Usage(std::ostream& out) {
