@@ -228,11 +228,11 @@ TEST_F(SampleLibraryTest, DefaultDeviceSettingsStartAtTheirDefaults) {
 TEST_F(SampleLibraryTest, SampleDevicesLinkAsASiteNeeds) {
     TDbDevices devices;
     std::map<std::string, TDbDevice*> byName;
-    for (const char* name : {"Norvale WS-2 Wall Station", "Tessaro TD2 Dimming Controller",
-                             "Norvale LC-2S Room Controller", "Norvale VZA-4 Zone Controller",
-                             "Norvale SC-1 Schedule Transmitter", "Norvale OS-1 Occupancy Sensor",
-                             "Norvale MS-3 Multisensor", "Norvale DI-2 Input Module", "Norvale KC-1 Keycard Switch",
-                             "Norvale LC-1N Room Controller"})
+    for (const char* name :
+         {"Norvale WS-2 Wall Station", "Tessaro TD2 Dimming Controller", "Norvale LC-2S Room Controller",
+          "Norvale VZA-4 Zone Controller", "Norvale SC-1 Schedule Transmitter", "Norvale OS-1 Occupancy Sensor",
+          "Norvale MS-3 Multisensor", "Norvale DI-2 Input Module", "Norvale KC-1 Keycard Switch",
+          "Norvale LC-1N Room Controller", "Norvale PS-1 Photosensor", "Norvale CT-1 Door Contact"})
         byName[name] = devices.Add(DefaultDevice(name));
     auto channel = [&](const char* device, int position) { return byName.at(device)->Channels()[position].GetUID(); };
     struct Case {
@@ -248,6 +248,9 @@ TEST_F(SampleLibraryTest, SampleDevicesLinkAsASiteNeeds) {
         {"Norvale WS-2 Wall Station", 1, "Norvale VZA-4 Zone Controller", 4, true},
         {"Norvale KC-1 Keycard Switch", 1, "Norvale LC-1N Room Controller", 1, true},
         {"Norvale OS-1 Occupancy Sensor", 1, "Norvale VZA-4 Zone Controller", 1, true},
+        {"Norvale PS-1 Photosensor", 1, "Tessaro TD2 Dimming Controller", 1, true},
+        {"Norvale PS-1 Photosensor", 1, "Norvale VZA-4 Zone Controller", 1, false},
+        {"Norvale CT-1 Door Contact", 1, "Norvale LC-2S Room Controller", 2, true},
         {"Norvale MS-3 Multisensor", 2, "Tessaro TD2 Dimming Controller", 2, true},
         {"Norvale MS-3 Multisensor", 2, "Norvale LC-2S Room Controller", 1, false},
         {"Norvale SC-1 Schedule Transmitter", 1, "Tessaro TD2 Dimming Controller", 1, true},
@@ -328,6 +331,19 @@ TEST_F(SampleLibraryTest, DamagedRowsAreReportedAndContained) {
              EXPECT_EQ(devices.IndexOfDeviceType(device->DeviceType().GetUID()), -1);
              EXPECT_FALSE(App().AddDefaultDevicesOfDeviceType(types, devices).NoError);
              EXPECT_EQ(devices.Count(), types.Count() - 1);
+
+             // A later good read does not hide the failure.
+             TDbDeviceTypes brokenFirst;
+             for (const char* name : {"Tessaro TR1 Relay Controller", "Tessaro TD2 Dimming Controller"}) {
+                 auto type = std::make_unique<TDbDeviceType>();
+                 type->SetUID(TypeId(name));
+                 type->SetDeviceTypeName(name);
+                 brokenFirst.Add(std::move(type));
+             }
+             TDbDevices some;
+             EXPECT_FALSE(App().AddDefaultDevicesOfDeviceType(brokenFirst, some).NoError);
+             ASSERT_EQ(some.Count(), 1);
+             EXPECT_EQ(some[0].GetDeviceDescription(), "Tessaro TD2 Dimming Controller");
          }},
         {"missing product group", "UPDATE DeviceType SET ProductGroupId = 99 WHERE DeviceTypeId = " + tr1,
          [&] {
@@ -352,8 +368,7 @@ TEST_F(SampleLibraryTest, DamagedRowsAreReportedAndContained) {
              EXPECT_EQ(result.ErrorMessage, "Invalid version number in database:1.0.x");
              EXPECT_EQ(versions.Count(), 2);
          }},
-        {"storage byte count 0",
-         "UPDATE ParamInstance SET StorageByteCount = 0 WHERE DeviceChannelId = " + tr1Output,
+        {"storage byte count 0", "UPDATE ParamInstance SET StorageByteCount = 0 WHERE DeviceChannelId = " + tr1Output,
          [&] {
              auto device = DefaultDevice("Tessaro TR1 Relay Controller");
              for (const auto& setting : device->Channels()[1].Settings())
@@ -368,8 +383,7 @@ TEST_F(SampleLibraryTest, DamagedRowsAreReportedAndContained) {
              EXPECT_FALSE(device->DeviceType().GetHasAddressWheel());
              EXPECT_FALSE(device->Channels()[1].Settings()[0].ParameterInstance().GetBigEndian());
          }},
-        {"boolean that is neither",
-         "UPDATE DeviceType SET ZoneWheel = 'maybe' WHERE DeviceTypeId = " + tr1,
+        {"boolean that is neither", "UPDATE DeviceType SET ZoneWheel = 'maybe' WHERE DeviceTypeId = " + tr1,
          [&] {
              TDbDeviceType type;
              EXPECT_FALSE(App().DeviceTypeRead(TypeId("Tessaro TR1 Relay Controller"), type).NoError);

@@ -25,7 +25,9 @@ json Table(const std::string& name, json columns, json rows = json::array()) {
     return {{"Name", name}, {"SourceName", "dbo." + name}, {"ColumnList", columns}, {"RowList", rowList}};
 }
 
-json Document(json tables) { return {{"FDBS", {{"Version", 15}, {"Manager", {{"TableList", tables}}}}}}; }
+json Document(json tables) {
+    return {{"FDBS", {{"Version", 15}, {"Manager", {{"TableList", tables}}}}}};
+}
 
 TEST(LibraryBuilderTest, CreateStatementFollowsTheColumnDefinitions) {
     const json table = Table("dbo.Sample", {Column("Id", "WideString", false), Column("Count", "Int32", true),
@@ -50,14 +52,20 @@ TEST(LibraryBuilderTest, RowValuesAreStoredExactlyAsTheDocumentCarriesThem) {
         std::vector<std::pair<std::string, std::string>> Stored;
     };
     const std::vector<Case> cases = {
-        {{{"Text", "O'Brien's \"room\"; DROP TABLE Sample; --"}, {"Number", 42}, {"Real", 2.5}, {"Flag", true},
+        {{{"Text", "O'Brien's \"room\"; DROP TABLE Sample; --"},
+          {"Number", 42},
+          {"Real", 2.5},
+          {"Flag", true},
           {"Picture", "iVBORw0K"}},
-         {{"O'Brien's \"room\"; DROP TABLE Sample; --", "text"}, {"42", "integer"}, {"2.5", "real"}, {"1", "integer"},
+         {{"O'Brien's \"room\"; DROP TABLE Sample; --", "text"},
+          {"42", "integer"},
+          {"2.5", "real"},
+          {"1", "integer"},
           {"89504E470D0A", "blob"}}},
         {{{"Text", nullptr}, {"Number", -7}, {"Real", nullptr}, {"Flag", false}, {"Picture", ""}},
          {{"", "null"}, {"-7", "integer"}, {"", "null"}, {"0", "integer"}, {"", "blob"}}},
-        {{{"Text", "\xC2\xB0" "C"}, {"Number", "12"}}, // absent members are NULL; digits in text stay numbers
-         {{"\xC2\xB0" "C", "text"}, {"12", "integer"}, {"", "null"}, {"", "null"}, {"", "null"}}},
+        {{{"Text", "\u00B0C"}, {"Number", "12"}}, // absent members are NULL; digits in text stay numbers
+         {{"\u00B0C", "text"}, {"12", "integer"}, {"", "null"}, {"", "null"}, {"", "null"}}},
     };
     json rows = json::array();
     for (const auto& c : cases)
@@ -110,6 +118,24 @@ TEST(LibraryBuilderTest, ProgressAdvancesPerTableAndStopsAtOneHundred) {
     }
 }
 
+TEST(LibraryBuilderTest, AFailingTableUndoesTheWholeBuildAndSkipsTheRest) {
+    const json tables = {Table("First", {Column("A", "Int32", true)}, {{{"A", 1}}}),
+                         Table("Second", {Column("A", "Int32", false)}, {{{"A", 1}}, {{"A", nullptr}}}),
+                         Table("Third", {Column("A", "Int32", true)}, {{{"A", 3}}})};
+    TSqliteConnection connection;
+    connection.Open(":memory:", TSqliteConnection::TOpenMode::omCreate);
+    TdmMigrate migrate;
+    std::vector<int> seen;
+    migrate.OnCompletionLevelNotice = [&](int percent) { seen.push_back(percent); };
+    const TDbOperationResult result = migrate.CreateTablesFromSchemaJSON(connection, Document(tables));
+    EXPECT_FALSE(result.NoError);
+    EXPECT_NE(result.ErrorMessage.find("Table Second: NOT NULL constraint failed"), std::string::npos)
+        << result.ErrorMessage;
+    EXPECT_EQ(seen, (std::vector<int>{10, 40, 70, 100}));
+    for (const char* name : {"First", "Second", "Third"})
+        EXPECT_FALSE(connection.TableExists(name)) << name;
+}
+
 TEST(LibraryBuilderTest, BuiltLibraryIndexesTheReadersLookups) {
     char folder[] = "/tmp/brevanti-build-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -117,10 +143,10 @@ TEST(LibraryBuilderTest, BuiltLibraryIndexesTheReadersLookups) {
     BuildLibrary(SampleDocument(), path);
     TSqliteConnection connection;
     connection.Open(path, TSqliteConnection::TOpenMode::omReadOnly);
-    for (const char* index : {"ix_DeviceChannel_DeviceTypeId", "ix_ParamInstance_DeviceChannelId",
-                              "ix_NvxChannelEepRx_DeviceChannelId", "ix_NvxChannelEepTx_DeviceChannelId",
-                              "ix_NvxChannelFuncRx_DeviceChannelId", "ix_Enumeration_ParamDefnId",
-                              "ix_DeviceType_FirmwareName"}) {
+    for (const char* index :
+         {"ix_DeviceChannel_DeviceTypeId", "ix_ParamInstance_DeviceChannelId", "ix_NvxChannelEepRx_DeviceChannelId",
+          "ix_NvxChannelEepTx_DeviceChannelId", "ix_NvxChannelFuncRx_DeviceChannelId", "ix_Enumeration_ParamDefnId",
+          "ix_DeviceType_FirmwareName"}) {
         auto query = connection.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
         query.BindText(1, index);
         EXPECT_TRUE(query.Step()) << index;
@@ -165,28 +191,38 @@ TEST_F(LibraryUpdateTest, EveryFailureLeavesTheOldLibraryInPlaceAndInUse) {
     };
     const std::vector<Case> cases = {
         {"server error", {500, "internal error"}, "HTTP status 500", {}},
-        {"connection refused", {}, "cannot connect",
+        {"connection refused",
+         {},
+         "cannot connect",
          [](TLibraryEndpoint& e) { e.Port = LibraryTestServer::RefusingPort(); }},
         {"malformed JSON", {200, "{\"FDBS\": {\"Manager\": ["}, "not a JSON object", {}},
         {"wrong shape", {200, R"({"FDBS": {"Manager": {"Tables": []}}})"}, "expected shape", {}},
-        {"reply slower than the time-out", {200, sample.dump(), true}, "no answer in time",
+        {"reply slower than the time-out",
+         {200, sample.dump(), true},
+         "no answer in time",
          [](TLibraryEndpoint& e) { e.ReadTimeout = std::chrono::milliseconds(200); }},
-        {"document over the size cap", {200, sample.dump()}, "larger than",
+        {"document over the size cap",
+         {200, sample.dump()},
+         "larger than",
          [](TLibraryEndpoint& e) { e.MaxDocumentBytes = 4096; }},
         {"bad table identifier",
          {200, with([](json& d) { DocumentTable(d, "UserLevel")["SourceName"] = "dbo.User\"Level; DROP TABLE x"; })},
-         "Invalid table name", {}},
+         "Invalid table name",
+         {}},
         {"bad column identifier",
          {200, with([](json& d) { DocumentTable(d, "ProductGroup")["ColumnList"][1]["SourceName"] = "Name)--"; })},
-         "Invalid column name", {}},
+         "Invalid column name",
+         {}},
         {"constraint violation in the last table",
          {200, with([](json& d) {
               d["FDBS"]["Manager"]["TableList"].back()["RowList"].back()["Original"]["LinkTableTypeName"] = nullptr;
           })},
-         "NOT NULL constraint failed", {}},
+         "NOT NULL constraint failed",
+         {}},
         {"blob that is not base64",
          {200, with([](json& d) { DocumentTable(d, "DeviceImage")["RowList"][0]["Original"]["DeviceImage"] = "*"; })},
-         "invalid base64", {}},
+         "invalid base64",
+         {}},
         {"a table the readers need is missing",
          {200, with([](json& d) {
               auto& tables = d["FDBS"]["Manager"]["TableList"];
@@ -194,14 +230,16 @@ TEST_F(LibraryUpdateTest, EveryFailureLeavesTheOldLibraryInPlaceAndInUse) {
                   if (tables[i]["Name"] == "ParamInstance")
                       tables.erase(i);
           })},
-         "lacks table ParamInstance", {}},
+         "lacks table ParamInstance",
+         {}},
         {"empty table list", {200, R"({"FDBS": {"Manager": {"TableList": []}}})"}, "lacks table DeviceType", {}},
         {"no device type reads",
          {200, with([](json& d) {
               for (auto& row : DocumentTable(d, "DeviceType")["RowList"])
                   row["Original"]["BlockSizeTx"] = 0;
           })},
-         "BlockSizeTx must be greater than zero", {}},
+         "BlockSizeTx must be greater than zero",
+         {}},
     };
 
     BuildLibrary(sample, LibraryPath());
