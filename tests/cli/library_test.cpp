@@ -2,12 +2,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,6 +27,75 @@ using json = nlohmann::ordered_json;
 struct CliResult {
     int ExitCode = -1;
     std::vector<std::string> Lines;
+    std::string Errors;
+};
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A loopback data service for one request: answers it with a canned reply, then closes. Without a reply the port
+// is bound but never listens, so a connection is refused.
+class OneReplyServer {
+public:
+    explicit OneReplyServer(std::optional<std::string> reply) {
+        fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length);
+        fPort = ntohs(address.sin_port);
+        if (!reply)
+            return;
+        ::listen(fSocket, 1);
+        fThread = std::thread([this, text = std::move(*reply)] {
+            pollfd waiting{fSocket, POLLIN, 0};
+            if (::poll(&waiting, 1, 10000) != 1)
+                return;
+            const int client = ::accept(fSocket, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            pollfd readable{client, POLLIN, 0};
+            while (request.find("\r\n\r\n") == std::string::npos && ::poll(&readable, 1, 5000) == 1) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            for (size_t sent = 0; sent < text.size();) {
+                const ssize_t n = ::send(client, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(client);
+        });
+    }
+    ~OneReplyServer() {
+        if (fThread.joinable())
+            fThread.join();
+        ::close(fSocket);
+    }
+    OneReplyServer(const OneReplyServer&) = delete;
+    OneReplyServer& operator=(const OneReplyServer&) = delete;
+
+    int Port() const { return fPort; }
+
+    static std::string Http(int status, const std::string& body) {
+        return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+private:
+    int fSocket = -1;
+    int fPort = 0;
+    std::thread fThread;
 };
 
 class LibraryCliTest : public ::testing::Test {
@@ -28,10 +107,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(fRoot); }
 
-    // Runs the real brevanti-cli with its own data home; stderr is dropped, stdout split into lines.
+    // Runs the real brevanti-cli with its own data home; stdout split into lines, stderr kept whole.
     CliResult Library(const std::string& args) {
+        const std::filesystem::path errors = fRoot.parent_path() / (fRoot.filename().string() + ".stderr");
         const std::string command = "XDG_DATA_HOME='" + fRoot.string() + "' '" + BREVANTI_CLI_PATH + "' library " +
-                                    args + " 2>/dev/null";
+                                    args + " 2>'" + errors.string() + "'";
         CliResult result;
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
@@ -45,6 +125,8 @@ protected:
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);)
             result.Lines.push_back(line);
+        result.Errors = FileBytes(errors);
+        std::filesystem::remove(errors);
         return result;
     }
 
@@ -101,6 +183,60 @@ TEST_F(LibraryCliTest, BuildMakesALibraryFileOnlyFromAGoodDocument) {
     EXPECT_EQ(Library("build '" + (fRoot / "missing.json").string() + "' '" + badOut + "'").ExitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(badOut));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fRoot), std::filesystem::directory_iterator()), 2);
+}
+
+TEST_F(LibraryCliTest, UpdateReplacesTheLibraryOnlyFromAGoodReply) {
+    ASSERT_EQ(Library("list").ExitCode, 0);
+    const std::filesystem::path working = fRoot / "Brevanti" / "Working";
+    const std::string before = FileBytes(working / "NorvaleData.sdb");
+
+    json document = json::parse(FileBytes(std::string(BREVANTI_SOURCE_DIR) + "/data/library/sample_library.json"));
+    std::string dimmerId;
+    for (auto& table : document["FDBS"]["Manager"]["TableList"])
+        if (table["Name"] == "DeviceType")
+            for (auto& row : table["RowList"]) {
+                row["Original"]["Description"] = "Updated";
+                if (row["Original"]["TypeName"] == "Tessaro TD2 Dimming Controller")
+                    dimmerId = row["Original"]["DeviceTypeId"];
+            }
+    ASSERT_FALSE(dimmerId.empty());
+
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Reply; // none: nothing listens
+        std::string Options;              // after the host and port
+        int ExitCode;
+        std::string Errors; // part of stderr
+    };
+    const std::vector<Case> cases = {
+        {"server error", OneReplyServer::Http(500, "down"), "", 1, "Update failed: "},
+        {"connection refused", std::nullopt, "", 1, "Update failed: "},
+        {"not the service's document", OneReplyServer::Http(200, R"({"FDBS": {}})"), "", 1, "Update failed: "},
+        {"port out of range", std::nullopt, " --port 65536", 2, "invalid port"},
+        {"unknown option", std::nullopt, " --hots x", 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OneReplyServer server(c.Reply);
+        const CliResult update = Library("update --host 127.0.0.1 --port " + std::to_string(server.Port()) + c.Options);
+        EXPECT_EQ(update.ExitCode, c.ExitCode);
+        EXPECT_NE(update.Errors.find(c.Errors), std::string::npos) << update.Errors;
+        EXPECT_TRUE(update.Lines.empty());
+        EXPECT_EQ(FileBytes(working / "NorvaleData.sdb"), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(working), std::filesystem::directory_iterator()),
+                  1);
+    }
+
+    OneReplyServer server(OneReplyServer::Http(200, document.dump()));
+    const CliResult update = Library("update --host 127.0.0.1 --port " + std::to_string(server.Port()));
+    ASSERT_EQ(update.ExitCode, 0) << update.Errors;
+    ASSERT_EQ(update.Lines.size(), 1u);
+    EXPECT_EQ(json::parse(update.Lines[0])["updated"], true);
+    EXPECT_NE(update.Errors.find("progress 10%"), std::string::npos) << update.Errors;
+    EXPECT_NE(update.Errors.find("progress 100%"), std::string::npos) << update.Errors;
+    const CliResult show = Library("show " + dimmerId);
+    ASSERT_EQ(show.ExitCode, 0);
+    EXPECT_EQ(json::parse(show.Lines.at(0))["Description"], "Updated");
 }
 
 } // namespace
