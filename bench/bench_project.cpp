@@ -154,8 +154,23 @@ void BM_OpenProject(benchmark::State& state) {
     state.counters["project_heap_MB"] = double(retained) / 1e6;
 }
 
-// ToJSON and the compact text, without the file system.
+// The file's text as a save writes it (straight from the model), without the file system.
 void BM_SaveToText(benchmark::State& state) {
+    Fixture& fixture = FixtureFor(int(state.range(0)));
+    int64_t peak = 0;
+    for (auto _ : state) {
+        const int64_t before = gHeapNow.load();
+        gHeapPeak.store(before);
+        std::string text = fixture.Project->ToJSONText();
+        benchmark::DoNotOptimize(text);
+        peak = gHeapPeak.load() - before;
+    }
+    Describe(state, fixture);
+    state.counters["peak_heap_MB"] = double(peak) / 1e6;
+}
+
+// The same text by way of the JSON value, for comparison.
+void BM_SaveViaJsonValue(benchmark::State& state) {
     Fixture& fixture = FixtureFor(int(state.range(0)));
     for (auto _ : state) {
         std::string text = fixture.Project->ToJSON().dump();
@@ -241,6 +256,7 @@ BENCHMARK(BM_NlohmannParse)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisec
 BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDump)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToText)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveViaJsonValue)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreePass)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreePassAfterChange)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
