@@ -45,8 +45,12 @@ TDbOperationResult PrepareDeviceLibrary(TdmBrevanti& application) {
             return result;
     }
     result = application.OpenConnection();
-    if (!result.NoError)
+    if (!result.NoError) {
+        // The engine's own text ("file is not a database") does not say which file it means.
+        result.ErrorMessage =
+            "The device library " + application.DatabasePath() + " cannot be opened: " + result.ErrorMessage;
         return result;
+    }
     // A file that opens but lacks what the readers need (an empty file, say) is as unusable as a damaged one.
     try {
         TSqliteConnection connection;

@@ -81,6 +81,7 @@ TEST_F(LibraryStartTest, UnusableLibraryIsReportedAndLeftAlone) {
         const TDbOperationResult result = PrepareDeviceLibrary(app);
         EXPECT_FALSE(result.NoError);
         EXPECT_NE(result.ErrorMessage.find(expected), std::string::npos) << result.ErrorMessage;
+        EXPECT_NE(result.ErrorMessage.find(LibraryPath()), std::string::npos) << result.ErrorMessage;
         EXPECT_EQ(FileBytes(LibraryPath()), content);
         // The program goes on without device types: reads fail and say why.
         TDbDeviceTypes types;
