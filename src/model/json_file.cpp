@@ -66,6 +66,12 @@ bool WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
         fs::path folder = target.parent_path();
         if (folder.empty())
             folder = ".";
+        struct stat existing {};
+        const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        // Renaming over a file does not need write access to it; a file the user made read-only must still refuse
+        // the save, as writing into it would (without a write bit it counts as read-only even for the superuser).
+        if (exists && ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+            return false;
         std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
         std::vector<char> temp(pattern.begin(), pattern.end());
         temp.push_back('\0');
@@ -73,10 +79,7 @@ bool WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
         if (fd < 0)
             return false;
         const std::string tempName(temp.data());
-        struct stat existing {};
-        const mode_t mode = (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-                                ? (existing.st_mode & 07777)
-                                : (0666 & ~CurrentUmask());
+        const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
         bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
         ok = (::close(fd) == 0) && ok;
         if (ok)

@@ -11,7 +11,8 @@ class TBrevantiProject;
 
 // Writes the JSON value compactly as UTF-8 without byte-order mark. The file is replaced atomically: the text goes
 // to a temporary file in the same folder, is flushed to disk and renamed over the target, so a failure leaves the
-// previous file byte for byte and no temporary file behind. False on any failure; never raises.
+// previous file byte for byte and no temporary file behind. A read-only file is not replaced. False on any failure;
+// never raises.
 bool WriteJSONToFile(const json& object, const std::string& fileName);
 // The same replacement for any bytes.
 bool WriteFileAtomically(const std::string& fileName, std::string_view bytes);

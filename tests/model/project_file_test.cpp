@@ -158,6 +158,12 @@ TEST_F(ProjectFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(target), old);
 
+    // A file made read-only keeps its bytes, although renaming over it would be allowed.
+    std::filesystem::permissions(target, std::filesystem::perms(0444));
+    EXPECT_FALSE(WriteProjectToFile(fProject, target));
+    EXPECT_EQ(ReadBytes(target), old);
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+
     // A folder where the file should be, and a file where its folder should be.
     std::filesystem::create_directory(fFolder.File("folder.bpf"));
     EXPECT_FALSE(WriteProjectToFile(fProject, fFolder.File("folder.bpf")));
