@@ -30,7 +30,9 @@ constexpr int32_t kEnumerationParamTypeId = 3;
 
 } // namespace
 
-TdmBrevanti::TdmBrevanti(std::string databasePath) : fDatabasePath(std::move(databasePath)) { DataModuleCreate(); }
+TdmBrevanti::TdmBrevanti(std::string databasePath) : fDatabasePath(std::move(databasePath)) {
+    DataModuleCreate();
+}
 
 TdmBrevanti::~TdmBrevanti() = default;
 
@@ -82,7 +84,7 @@ TDbOperationResult TdmBrevanti::DeviceTypesByActiveLevelRead(TDbDeviceTypes& dev
 }
 
 TDbOperationResult TdmBrevanti::ProjectChannelsForDeviceTypeRead(const TDbDeviceType& deviceType,
-                                                                TProjectDeviceChannels& channels) {
+                                                                 TProjectDeviceChannels& channels) {
     return fNvxProject.ProjectChannelsForDeviceTypeRead(deviceType, channels);
 }
 
@@ -91,7 +93,7 @@ TDbOperationResult TdmBrevanti::EnumerationsRead(TDbParameterDefn& parameterDefn
 }
 
 TDbOperationResult TdmBrevanti::FirmwareVersionsForFirmwareName(const std::string& firmwareName,
-                                                               TNvxVersionList& versions) {
+                                                                TNvxVersionList& versions) {
     return fNvxProject.FirmwareVersionsForFirmwareName(firmwareName, versions);
 }
 
@@ -195,20 +197,7 @@ TDbOperationResult TdmBrevanti::SqliteProjectDeviceReadAsDefault(const TGuid& de
 }
 
 TDbOperationResult TdmBrevanti::AddDefaultDevicesOfDeviceType(const TDbDeviceTypes& deviceTypes, TDbDevices& devices) {
-    TDbOperationResult result;
-    for (const auto& deviceType : deviceTypes) {
-        if (devices.IndexOfDeviceType(deviceType->GetUID()) >= 0)
-            continue;
-        auto device = std::make_unique<TDbDevice>();
-        const TDbOperationResult read = SqliteProjectDeviceReadAsDefault(deviceType->GetUID(), *device);
-        if (read.NoError) {
-            device->SetDeviceDescription(deviceType->GetDeviceTypeName());
-            devices.Add(std::move(device));
-        } else {
-            result = read;
-        }
-    }
-    return result;
+    return brevanti::AddDefaultDevicesOfDeviceType(*this, deviceTypes, devices);
 }
 
 } // namespace brevanti

@@ -7,19 +7,24 @@ namespace brevanti {
 
 TDbOperationResult AddDefaultDevicesOfDeviceType(IDeviceLibrary& library, const TDbDeviceTypes& deviceTypes,
                                                  TDbDevices& devices) {
+    // A failed type must not be hidden by a later one that reads: the first failure is what the caller sees, while
+    // every type that reads is still added.
     TDbOperationResult result;
     for (const auto& type : deviceTypes) {
         if (devices.IndexOfDeviceType(type->GetUID()) >= 0)
             continue;
         auto device = std::make_unique<TDbDevice>();
+        TDbOperationResult read;
         try {
-            result = library.SqliteProjectDeviceReadAsDefault(type->GetUID(), *device);
+            read = library.SqliteProjectDeviceReadAsDefault(type->GetUID(), *device);
         } catch (const std::exception& error) {
-            result.LoadFromException(error);
+            read.LoadFromException(error);
         }
-        if (result.NoError) {
+        if (read.NoError) {
             device->SetDeviceDescription(type->GetDeviceTypeName());
             devices.Add(std::move(device));
+        } else if (result.NoError) {
+            result = read;
         }
     }
     return result;

@@ -44,7 +44,7 @@ public:
 };
 
 // For each listed type, in order, that the device list does not yet hold: reads its default device from the
-// library and, on success, names it after the type and appends it. Returns the result of the last read attempted.
+// library and, on success, names it after the type and appends it. Returns the first failed read, else success.
 TDbOperationResult AddDefaultDevicesOfDeviceType(IDeviceLibrary& library, const TDbDeviceTypes& deviceTypes,
                                                  TDbDevices& devices);
 

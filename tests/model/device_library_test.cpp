@@ -39,7 +39,7 @@ public:
 TEST(DefaultDevices, OnePerTypeNamedAfterItAndOnlyWhenItReads) {
     TDbDeviceTypes types;
     std::vector<TGuid> uids;
-    for (const char* name : {"Dimmer", "Broken", "Relay"}) {
+    for (const char* name : {"Broken", "Dimmer", "Relay"}) {
         auto type = std::make_unique<TDbDeviceType>();
         type->SetUID(TGuid::NewGuid());
         type->SetDeviceTypeName(name);
@@ -47,20 +47,21 @@ TEST(DefaultDevices, OnePerTypeNamedAfterItAndOnlyWhenItReads) {
         types.Add(std::move(type));
     }
     FakeLibrary library;
-    library.Failing = {uids[1]};
+    library.Failing = {uids[0]};
     TDbDevices devices;
     auto present = std::make_unique<TDbDevice>();
     present->DeviceType().SetUID(uids[2]);
     devices.Add(std::move(present));
 
     const TDbOperationResult result = AddDefaultDevicesOfDeviceType(library, types, devices);
-    // The last read attempted was the failing one: the type already present is not read again.
+    // The failure of the first type stays visible although a later one reads; the type already present is not read
+    // again.
     EXPECT_FALSE(result.NoError);
     EXPECT_EQ(result.ErrorKind, TDbErrorKind::ekFKViolated);
     EXPECT_EQ(library.Reads, 2);
     ASSERT_EQ(devices.Count(), 2);
     EXPECT_EQ(devices.Items(1).GetDeviceDescription(), "Dimmer");
-    EXPECT_EQ(devices.Items(1).DeviceType().GetUID(), uids[0]);
+    EXPECT_EQ(devices.Items(1).DeviceType().GetUID(), uids[1]);
     EXPECT_NE(devices.ChannelByUID(devices.Items(1).Channels().Items(0).GetUID()), nullptr);
 }
 
