@@ -3,8 +3,8 @@
 #include "model/brevanti_project.h"
 
 #include <array>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brevanti {
@@ -23,7 +23,7 @@ std::string Hex4(int value) {
     return text;
 }
 
-struct SettingSpec {
+struct SettingRecipe {
     TDbParamTypeOptions Type;
     const char* Name;
     int Bytes;
@@ -32,42 +32,42 @@ struct SettingSpec {
     double Value;
 };
 
-void AddSetting(TProjectDeviceChannel& channel, const SettingSpec& spec, int address) {
+void AddSetting(TProjectDeviceChannel& channel, const SettingRecipe& recipe, int address) {
     auto setting = std::make_unique<TProjectDeviceSetting>();
     TDbParameterInstance& instance = setting->ParameterInstance();
     instance.SetUID(TGuid::NewGuid());
     instance.SetParameterDefnId(TGuid::NewGuid());
     instance.SetDeviceChannelId(channel.Channel().GetUID());
-    instance.SetStorageByteCount(spec.Bytes);
-    instance.SetBigEndian(spec.BigEndian);
+    instance.SetStorageByteCount(recipe.Bytes);
+    instance.SetBigEndian(recipe.BigEndian);
     instance.SetStartAddrOperating(Hex4(address));
     instance.SetStartAddrPreCommission(Hex4(address + 0x400));
-    instance.SetStartAddrFactoryDefault(spec.Type == TDbParamTypeOptions::ptoPercentage ? Hex4(address + 0x800) : "");
-    instance.SetParameterMin(spec.Min);
-    instance.SetParameterMax(spec.Max);
-    instance.SetParameterDefault(spec.Default);
-    instance.SetParamDecimalPlaces(spec.Type == TDbParamTypeOptions::ptoTemperature ? 1 : 0);
-    instance.SetEngineeringMin(spec.EngMin);
-    instance.SetEngineeringMax(spec.EngMax);
+    instance.SetStartAddrFactoryDefault(recipe.Type == TDbParamTypeOptions::ptoPercentage ? Hex4(address + 0x800) : "");
+    instance.SetParameterMin(recipe.Min);
+    instance.SetParameterMax(recipe.Max);
+    instance.SetParameterDefault(recipe.Default);
+    instance.SetParamDecimalPlaces(recipe.Type == TDbParamTypeOptions::ptoTemperature ? 1 : 0);
+    instance.SetEngineeringMin(recipe.EngMin);
+    instance.SetEngineeringMax(recipe.EngMax);
     instance.SetEngineeringMappingFunction("Linear");
     TDbParameterDefn& defn = setting->ParameterDefn();
     defn.SetUID(instance.GetParameterDefnId());
-    defn.SetParameterName(spec.Name);
-    defn.SetParameterTypeId(static_cast<int32_t>(spec.Type));
-    defn.SetDescription(std::string(spec.Name) + " — réglage");
-    defn.SetUserLevel(spec.Type == TDbParamTypeOptions::ptoNvxGroupMask ? TDbUserLevel::ulvAdvanced
-                                                                        : TDbUserLevel::ulvBasic);
-    if (spec.Type == TDbParamTypeOptions::ptoEnumeration) {
+    defn.SetParameterName(recipe.Name);
+    defn.SetParameterTypeId(static_cast<int32_t>(recipe.Type));
+    defn.SetDescription(std::string(recipe.Name) + " — réglage");
+    defn.SetUserLevel(recipe.Type == TDbParamTypeOptions::ptoNvxGroupMask ? TDbUserLevel::ulvAdvanced
+                                                                          : TDbUserLevel::ulvBasic);
+    if (recipe.Type == TDbParamTypeOptions::ptoEnumeration) {
         defn.Enumerations() = {{0, "Aus"}, {1, "Ein"}, {2, "Automatik"}};
         instance.EnumerationMapFromString("0:0;1:255;2:-2");
     }
     TDbParameterType& type = setting->ParameterType();
-    type.SetId(static_cast<int32_t>(spec.Type));
-    type.SetParameterTypeName(spec.Name);
-    type.SetOrder(static_cast<int32_t>(spec.Type));
-    type.SetUnits(spec.Type == TDbParamTypeOptions::ptoTemperature ? "degrees Celsius" : "");
-    type.SetUnitsAbbreviation(spec.Type == TDbParamTypeOptions::ptoTemperature ? "°C" : "");
-    if (spec.Type == TDbParamTypeOptions::ptoEnumeration) {
+    type.SetId(static_cast<int32_t>(recipe.Type));
+    type.SetParameterTypeName(recipe.Name);
+    type.SetOrder(static_cast<int32_t>(recipe.Type));
+    type.SetUnits(recipe.Type == TDbParamTypeOptions::ptoTemperature ? "degrees Celsius" : "");
+    type.SetUnitsAbbreviation(recipe.Type == TDbParamTypeOptions::ptoTemperature ? "°C" : "");
+    if (recipe.Type == TDbParamTypeOptions::ptoEnumeration) {
         TDbPhysicalSetting& physical = setting->PhysicalSetting();
         physical.SetPhysicalSettingUID(TGuid::NewGuid());
         physical.SetParamInstanceUID(instance.GetUID());
@@ -76,15 +76,15 @@ void AddSetting(TProjectDeviceChannel& channel, const SettingSpec& spec, int add
         physical.SetDIPSwitchesUsedMask(0x03);
         physical.DIPSwitchMapFromString("0:0;1:1;2:3");
     }
-    setting->SetValue(spec.Value);
+    setting->SetValue(recipe.Value);
     channel.Settings().Add(std::move(setting));
 }
 
-const SettingSpec kPercentage{TDbParamTypeOptions::ptoPercentage, "Level", 1, true, 0, 100, 50, 0, 255, 33.3};
-const SettingSpec kEnumeration{TDbParamTypeOptions::ptoEnumeration, "Mode", 1, true, 0, 2, 0, 0, 2, 1};
-const SettingSpec kGroupMask{TDbParamTypeOptions::ptoNvxGroupMask, "Groups", 2, true, 0, 65535, 0, 0, 65535, 3855};
-const SettingSpec kTemperature{TDbParamTypeOptions::ptoTemperature, "Offset", 1, true, -10, 10, 0, -100, 100, -2.5};
-const SettingSpec kTime{TDbParamTypeOptions::ptoTime, "Delay", 2, true, 0, 3600, 900, 0, 3600, 1200};
+const SettingRecipe kPercentage{TDbParamTypeOptions::ptoPercentage, "Level", 1, true, 0, 100, 50, 0, 255, 33.3};
+const SettingRecipe kEnumeration{TDbParamTypeOptions::ptoEnumeration, "Mode", 1, true, 0, 2, 0, 0, 2, 1};
+const SettingRecipe kGroupMask{TDbParamTypeOptions::ptoNvxGroupMask, "Groups", 2, true, 0, 65535, 0, 0, 65535, 3855};
+const SettingRecipe kTemperature{TDbParamTypeOptions::ptoTemperature, "Offset", 1, true, -10, 10, 0, -100, 100, -2.5};
+const SettingRecipe kTime{TDbParamTypeOptions::ptoTime, "Delay", 2, true, 0, 3600, 900, 0, 3600, 1200};
 
 struct ChannelSpec {
     int32_t TypeId;
@@ -108,11 +108,24 @@ ChannelSpec SpecFor(Kind kind, int index) {
     }
     switch (kind) {
     case Kind::Controller:
-        return {kChannelTypeLightingController, "Ausgang", false, {"A5-06-01", "A5-07-01", "F6-02-01"}, {},
-                {kChannelTypeOccupancySensor, kChannelTypeHmi, kChannelTypePhotosensor}, 0, 0,
+        return {kChannelTypeLightingController,
+                "Ausgang",
+                false,
+                {"A5-06-01", "A5-07-01", "F6-02-01"},
+                {},
+                {kChannelTypeOccupancySensor, kChannelTypeHmi, kChannelTypePhotosensor},
+                0,
+                0,
                 TDbRadioIdType::ritBase};
     case Kind::WallStation:
-        return {kChannelTypeHmi, "Wippe", false, {}, {"F6-02-01"}, {}, 0, 0,
+        return {kChannelTypeHmi,
+                "Wippe",
+                false,
+                {},
+                {"F6-02-01"},
+                {},
+                0,
+                0,
                 static_cast<TDbRadioIdType>(1 + (index - 1) % 8)};
     case Kind::OccupancySensor:
         return {kChannelTypeOccupancySensor, "Präsenz", false, {}, {"A5-07-01"}, {}, 0, 0, TDbRadioIdType::ritBase};
@@ -158,28 +171,28 @@ std::unique_ptr<TDbDevice> MakeDefaultDevice(Kind kind) {
     device->SetDeviceDescription(TypeName(kind));
     device->SetPartNumberTemplate(kind == Kind::Controller ? "LC-6-###" : "S-#");
     for (int index = 0; index < kChannelsPerDevice; ++index) {
-        const ChannelSpec spec = SpecFor(kind, index);
+        const ChannelSpec recipe = SpecFor(kind, index);
         auto channel = std::make_unique<TProjectDeviceChannel>(true);
         TDbDeviceChannelEep& library = *channel->Channel().AsEepChannel();
         library.SetUID(TGuid::NewGuid());
-        library.SetDeviceChannelName(std::string(spec.TypeName) + " " + std::to_string(index));
+        library.SetDeviceChannelName(std::string(recipe.TypeName) + " " + std::to_string(index));
         library.SetDeviceChannelIndex(index);
-        library.SetDeviceChannelType({spec.TypeId, spec.TypeName, spec.IsMsc});
+        library.SetDeviceChannelType({recipe.TypeId, recipe.TypeName, recipe.IsMsc});
         library.SetDeviceTypeUID(type.GetUID());
-        library.SetRadioIdType(spec.RadioIdType);
-        library.SetMSCFunctionsRxMask(spec.RxMask);
-        library.SetMSCFunctionsTxMask(spec.TxMask);
-        for (int32_t processed : spec.Processes)
+        library.SetRadioIdType(recipe.RadioIdType);
+        library.SetMSCFunctionsRxMask(recipe.RxMask);
+        library.SetMSCFunctionsTxMask(recipe.TxMask);
+        for (int32_t processed : recipe.Processes)
             library.AddRxChannelTypeProcessed({processed, "Typ " + std::to_string(processed), false});
-        library.RxEEPs() = spec.Rx;
-        library.TxEEPs() = spec.Tx;
+        library.RxEEPs() = recipe.Rx;
+        library.TxEEPs() = recipe.Tx;
         if (index == 0) {
             int address = 0x10;
-            const std::vector<SettingSpec> deviceSettings =
-                kind == Kind::Controller ? std::vector<SettingSpec>{kPercentage, kEnumeration, kGroupMask, kTemperature,
-                                                                    kTime}
-                                         : std::vector<SettingSpec>{kEnumeration, kTime};
-            for (const SettingSpec& setting : deviceSettings) {
+            const std::vector<SettingRecipe> deviceSettings =
+                kind == Kind::Controller
+                    ? std::vector<SettingRecipe>{kPercentage, kEnumeration, kGroupMask, kTemperature, kTime}
+                    : std::vector<SettingRecipe>{kEnumeration, kTime};
+            for (const SettingRecipe& setting : deviceSettings) {
                 AddSetting(*channel, setting, address);
                 address += setting.Bytes;
             }

@@ -9,7 +9,7 @@
 namespace brevanti {
 namespace {
 
-struct ChannelSpec {
+struct ChannelShape {
     bool eep = true;
     int32_t type = 1;
     std::vector<std::string> rx, tx;
@@ -17,19 +17,19 @@ struct ChannelSpec {
     uint32_t rxMask = 0, txMask = 0;
 };
 
-TProjectDeviceChannel& AddChannel(TDbDevice& device, const ChannelSpec& spec) {
-    auto channel = std::make_unique<TProjectDeviceChannel>(spec.eep);
+TProjectDeviceChannel& AddChannel(TDbDevice& device, const ChannelShape& shape) {
+    auto channel = std::make_unique<TProjectDeviceChannel>(shape.eep);
     TDbDeviceChannel& library = channel->Channel();
     library.SetUID(TGuid::NewGuid());
     library.SetDeviceChannelIndex(device.Channels().Count());
-    library.SetDeviceChannelType({spec.type, "t", false});
-    library.SetMSCFunctionsRxMask(spec.rxMask);
-    library.SetMSCFunctionsTxMask(spec.txMask);
-    for (int32_t t : spec.processes)
+    library.SetDeviceChannelType({shape.type, "t", false});
+    library.SetMSCFunctionsRxMask(shape.rxMask);
+    library.SetMSCFunctionsTxMask(shape.txMask);
+    for (int32_t t : shape.processes)
         library.AddRxChannelTypeProcessed({t, "p", false});
     if (auto* eep = library.AsEepChannel()) {
-        eep->RxEEPs() = spec.rx;
-        eep->TxEEPs() = spec.tx;
+        eep->RxEEPs() = shape.rx;
+        eep->TxEEPs() = shape.tx;
     }
     return *device.Channels().Add(std::move(channel));
 }
@@ -44,7 +44,7 @@ TDbDevice& AddDevice(TDbDevices& devices, const TGuid& space = TGuid{}) {
 TEST(LinkRule, DecidesByCommonEepAndProcessedTypeOrByMscMasks) {
     TDbDevices devices;
     TDbDevice& device = AddDevice(devices);
-    const std::map<std::string, ChannelSpec> specs = {
+    const std::map<std::string, ChannelShape> shapes = {
         {"rocker", {true, 3, {}, {"F6-02-01"}}},
         {"sensor", {true, 2, {}, {"A5-07-01"}}},
         {"controller", {true, 1, {"F6-02-01", "A5-07-01"}, {}, {3}}},
@@ -57,8 +57,8 @@ TEST(LinkRule, DecidesByCommonEepAndProcessedTypeOrByMscMasks) {
         {"MSC receiver", {false, 12, {}, {}, {}, 0x6, 0}},
     };
     std::map<std::string, TGuid> uid;
-    for (const auto& [name, spec] : specs)
-        uid[name] = AddChannel(device, spec).GetUID();
+    for (const auto& [name, shape] : shapes)
+        uid[name] = AddChannel(device, shape).GetUID();
     uid["absent"] = TGuid::NewGuid();
     struct Case {
         const char* sender;
@@ -98,14 +98,14 @@ TEST(ChannelRadioIds, FollowTheRadioIdTypeOfTheLibraryChannel) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {0x0181A2B3, 0, 1, 0x0181A2B3}, {0x00000000, 1, 1, 0xFF800000}, {0x0181A2B3, 3, 1, 0xFF868ACE},
+        {0x0181A2B3, 0, 1, 0x0181A2B3}, {0x00000000, 1, 1, 0xFF800000},  {0x0181A2B3, 3, 1, 0xFF868ACE},
         {0xFFFFFFFF, 8, 1, 0x00000003}, // four times the ID needs more than 32 bits before the reduction
         {0x0181A2B3, 9, 5, 0xFFFF8005}, {0x0181A2B3, 9, -1, 0xFFFF7FFF}, {0x0181A2B3, 10, 1, 0x00000000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RadioIdToUint32(ChannelRadioId(Uint32ToRadioId(c.base), static_cast<TDbRadioIdType>(c.type),
-                                                 c.index)),
-                  c.expected)
+        EXPECT_EQ(
+            RadioIdToUint32(ChannelRadioId(Uint32ToRadioId(c.base), static_cast<TDbRadioIdType>(c.type), c.index)),
+            c.expected)
             << std::hex << c.base << " type " << int(c.type);
 
     TDbDevices devices;
