@@ -65,8 +65,7 @@ void BM_DefaultDevicesOfEveryType(benchmark::State& state) {
         benchmark::DoNotOptimize(devices);
     }
     state.counters["types"] = static_cast<double>(sample.TypeIds.size());
-    state.counters["settings"] =
-        benchmark::Counter(static_cast<double>(settings), benchmark::Counter::kAvgIterations);
+    state.counters["settings"] = benchmark::Counter(static_cast<double>(settings), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DefaultDevicesOfEveryType)->Unit(benchmark::kMillisecond);
 

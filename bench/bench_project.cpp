@@ -29,8 +29,8 @@ std::atomic<int64_t> gHeapNow{0};
 std::atomic<int64_t> gHeapPeak{0};
 
 void Counted(void* p) {
-    const int64_t now = gHeapNow.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                        static_cast<int64_t>(malloc_usable_size(p));
+    const int64_t now =
+        gHeapNow.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) + static_cast<int64_t>(malloc_usable_size(p));
     int64_t peak = gHeapPeak.load();
     while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
     }
@@ -53,8 +53,12 @@ void Release(void* p) noexcept {
 
 } // namespace
 
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     try {
         return Allocate(size);
@@ -62,11 +66,21 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
 
 namespace brevanti {
 namespace {
@@ -75,8 +89,12 @@ using Shape = TSyntheticProjectShape;
 
 // 20 buildings x 5 floors x 20 spaces, 2 zones of 2 control points each; the device count is the argument.
 Shape SiteShape(int devices) {
-    return Shape{.Buildings = 20, .FloorsPerBuilding = 5, .SpacesPerFloor = 20, .ZonesPerSpace = 2,
-                 .ControlPointsPerZone = 2, .Devices = devices};
+    return Shape{.Buildings = 20,
+                 .FloorsPerBuilding = 5,
+                 .SpacesPerFloor = 20,
+                 .ZonesPerSpace = 2,
+                 .ControlPointsPerZone = 2,
+                 .Devices = devices};
 }
 
 struct Fixture {

@@ -52,8 +52,7 @@ const TNamedQuery kAccessQueries[] = {
 };
 
 // Enumerated columns hold ordinals; a value outside the type is a damaged row, not a new kind.
-template <typename E>
-E OrdinalFromColumn(const TSqliteStatement& row, std::string_view column, int64_t max) {
+template <typename E> E OrdinalFromColumn(const TSqliteStatement& row, std::string_view column, int64_t max) {
     const int64_t value = row.AsInt64(column);
     if (value < 0 || value > max)
         throw ESqliteError("Invalid value " + std::to_string(value) + " in field '" + std::string(column) + "'");
@@ -70,7 +69,9 @@ uint32_t MaskFromColumn(const TSqliteStatement& row, std::string_view column) {
 
 } // namespace
 
-std::string DbStringForGUID(const TGuid& guid) { return guid.ToStringNoBraces(); }
+std::string DbStringForGUID(const TGuid& guid) {
+    return guid.ToStringNoBraces();
+}
 
 TDataModuleNvxProject::TDataModuleNvxProject() : fQueries(std::begin(kAccessQueries), std::end(kAccessQueries)) {}
 
@@ -188,7 +189,7 @@ TDbOperationResult TDataModuleNvxProject::DeviceChannelTypeRead(int32_t id, TDbD
 }
 
 TDbOperationResult TDataModuleNvxProject::ProjectChannelsForDeviceTypeRead(const TDbDeviceType& deviceType,
-                                                                          TProjectDeviceChannels& channelList) {
+                                                                           TProjectDeviceChannels& channelList) {
     TDbOperationResult result;
     channelList.Clear();
     // The channel rows are collected first so that no two cursors are open at once.
@@ -327,7 +328,7 @@ TDbOperationResult TDataModuleNvxProject::EnumerationsRead(TDbParameterDefn& par
 }
 
 TDbOperationResult TDataModuleNvxProject::FirmwareVersionsForFirmwareName(const std::string& firmwareName,
-                                                                         TNvxVersionList& versionList) {
+                                                                          TNvxVersionList& versionList) {
     TDbOperationResult result;
     versionList.Clear();
     try {

@@ -24,7 +24,8 @@ struct TNamedQuery {
 };
 
 // Operation-specific texts of the library reads.
-inline constexpr const char* kProductGroupForDeviceTypeMessage = "Unable to load product group information for device type";
+inline constexpr const char* kProductGroupForDeviceTypeMessage =
+    "Unable to load product group information for device type";
 inline constexpr const char* kNoProductGroupMessage = "No product group record found";
 inline constexpr const char* kNoDeviceChannelTypeMessage = "No device channel type record found";
 inline constexpr const char* kInvalidVersionMessage = "Invalid version number in database:";

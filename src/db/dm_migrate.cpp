@@ -135,8 +135,9 @@ std::string TdmMigrate::JSONTableDefnToSqlTableCreate(const json& table) {
         const json& column = columns[i];
         sql += QuoteSqlIdentifier(ColumnSourceName(column));
         const auto dataType = column.find("DataType");
-        const std::string type =
-            dataType != column.end() && dataType->is_string() ? SQLLiteDataTypeFromSchemaType(dataType->get<std::string>()) : "";
+        const std::string type = dataType != column.end() && dataType->is_string()
+                                     ? SQLLiteDataTypeFromSchemaType(dataType->get<std::string>())
+                                     : "";
         if (!type.empty())
             sql += " " + type;
         const auto allowNull = column.find("AllowNull");
@@ -241,12 +242,18 @@ void TdmMigrate::InsertRows(TSqliteConnection& connection, const json& table) {
 void TdmMigrate::CreateLookupIndexes(TSqliteConnection& connection) {
     // The readers look rows up by these columns; without indexes every look-up scans its table.
     static const std::pair<const char*, const char*> kIndexes[] = {
-        {"DeviceType", "DeviceTypeId"},          {"DeviceType", "FirmwareName"},
-        {"ProductGroup", "ProductGroupId"},      {"DeviceChannel", "DeviceTypeId"},
-        {"DeviceChannelType", "DeviceChannelTypeId"}, {"NvxChannelFuncRx", "DeviceChannelId"},
-        {"NvxChannelEepRx", "DeviceChannelId"},  {"NvxChannelEepTx", "DeviceChannelId"},
-        {"ParamInstance", "DeviceChannelId"},    {"ParamDefn", "ParamDefnId"},
-        {"ParamType", "ParamTypeId"},            {"Enumeration", "ParamDefnId"},
+        {"DeviceType", "DeviceTypeId"},
+        {"DeviceType", "FirmwareName"},
+        {"ProductGroup", "ProductGroupId"},
+        {"DeviceChannel", "DeviceTypeId"},
+        {"DeviceChannelType", "DeviceChannelTypeId"},
+        {"NvxChannelFuncRx", "DeviceChannelId"},
+        {"NvxChannelEepRx", "DeviceChannelId"},
+        {"NvxChannelEepTx", "DeviceChannelId"},
+        {"ParamInstance", "DeviceChannelId"},
+        {"ParamDefn", "ParamDefnId"},
+        {"ParamType", "ParamTypeId"},
+        {"Enumeration", "ParamDefnId"},
         {"DeviceTypePartTemplate", "DeviceTypeId"},
     };
     for (const auto& [table, column] : kIndexes) {
@@ -259,8 +266,9 @@ void TdmMigrate::CreateLookupIndexes(TSqliteConnection& connection) {
                     present = true;
         }
         if (present)
-            connection.Execute("CREATE INDEX IF NOT EXISTS " + QuoteSqlIdentifier(std::string("ix_") + table + "_" + column) +
-                               " ON " + QuoteSqlIdentifier(table) + " (" + QuoteSqlIdentifier(column) + ")");
+            connection.Execute("CREATE INDEX IF NOT EXISTS " +
+                               QuoteSqlIdentifier(std::string("ix_") + table + "_" + column) + " ON " +
+                               QuoteSqlIdentifier(table) + " (" + QuoteSqlIdentifier(column) + ")");
     }
 }
 

@@ -11,11 +11,17 @@ namespace brevanti {
 
 const std::vector<TLibraryTableColumns>& LibraryReaderSchema() {
     static const std::vector<TLibraryTableColumns> kSchema = {
-        {"DeviceType",
-         {"DeviceTypeId", "TypeName", "ProductGroupId", "Version", "Description", "BlockSizeTx", "BlockSizeRx",
-          "LabelAbbr", "ControlPowerSupplied", "ControlPowerConsumed", "OutputPowerSupplied", "OutputPowerConsumed",
-          "AuxPowerSupplied", "AuxPowerConsumed", "LinkTableType", "AddressWheel", "SpaceWheel", "ZoneWheel",
-          "DeviceImageId", "FirmwareName", "MaxLinkEntries"}},
+        {"DeviceType", {"DeviceTypeId",         "TypeName",
+                        "ProductGroupId",       "Version",
+                        "Description",          "BlockSizeTx",
+                        "BlockSizeRx",          "LabelAbbr",
+                        "ControlPowerSupplied", "ControlPowerConsumed",
+                        "OutputPowerSupplied",  "OutputPowerConsumed",
+                        "AuxPowerSupplied",     "AuxPowerConsumed",
+                        "LinkTableType",        "AddressWheel",
+                        "SpaceWheel",           "ZoneWheel",
+                        "DeviceImageId",        "FirmwareName",
+                        "MaxLinkEntries"}},
         {"ProductGroup", {"ProductGroupId", "ProductGroupName"}},
         {"DeviceChannel",
          {"DeviceChannelId", "DeviceTypeId", "DeviceChannelName", "DeviceChannelIdx", "DeviceChannelTypeId",
@@ -26,8 +32,8 @@ const std::vector<TLibraryTableColumns>& LibraryReaderSchema() {
         {"NvxChannelEepTx", {"DeviceChannelId", "EEP"}},
         {"ParamInstance",
          {"ParamInstanceId", "ParamDefnId", "DeviceChannelId", "StorageByteCount", "BigEndian", "StartAddrOperating",
-          "StartAddrFactoryDefault", "StartAddrPreComm", "ParamMin", "ParamMax", "ParamDefault",
-          "ParamDecimalPlaces", "EngMin", "EngMax", "EngMapFunction", "EnumMap"}},
+          "StartAddrFactoryDefault", "StartAddrPreComm", "ParamMin", "ParamMax", "ParamDefault", "ParamDecimalPlaces",
+          "EngMin", "EngMax", "EngMapFunction", "EnumMap"}},
         {"ParamDefn", {"ParamDefnId", "ParamTypeId", "ParamName", "ParamDescr", "UserLevel"}},
         {"ParamType", {"ParamTypeId", "ParamTypeName", "DisplayOrder", "Units", "UnitsAbbr"}},
         {"Enumeration", {"ParamDefnId", "EnumerationName", "EnumerationValue"}},
@@ -72,10 +78,10 @@ TDbOperationResult CheckLibraryFile(const std::string& path) {
             return result;
         }
         // Prefer a type that is offered for projects; any type will do when none is.
-        auto offered = connection.Prepare(
-            "SELECT DeviceType.DeviceTypeId FROM DeviceType INNER JOIN DeviceTypePartTemplate ON "
-            "DeviceType.DeviceTypeId = DeviceTypePartTemplate.DeviceTypeId WHERE IsActive >= 1 "
-            "ORDER BY TypeName LIMIT 1");
+        auto offered =
+            connection.Prepare("SELECT DeviceType.DeviceTypeId FROM DeviceType INNER JOIN DeviceTypePartTemplate ON "
+                               "DeviceType.DeviceTypeId = DeviceTypePartTemplate.DeviceTypeId WHERE IsActive >= 1 "
+                               "ORDER BY TypeName LIMIT 1");
         if (offered.Step())
             trialTypeId = offered.AsText("DeviceTypeId");
         auto any = connection.Prepare("SELECT DeviceTypeId FROM DeviceType ORDER BY TypeName LIMIT 1");

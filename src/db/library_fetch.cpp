@@ -6,8 +6,7 @@ namespace brevanti {
 
 namespace {
 
-template <typename Duration>
-std::pair<time_t, time_t> SecondsAndMicros(Duration d) {
+template <typename Duration> std::pair<time_t, time_t> SecondsAndMicros(Duration d) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
     return {static_cast<time_t>(us / 1000000), static_cast<time_t>(us % 1000000)};
 }

@@ -70,7 +70,9 @@ void TSqliteStatement::Check(int rc, const char* what) const {
         throw ESqliteError(std::string(what) + ": " + sqlite3_errmsg(fDb), rc);
 }
 
-int TSqliteStatement::ParameterCount() const { return sqlite3_bind_parameter_count(fStmt); }
+int TSqliteStatement::ParameterCount() const {
+    return sqlite3_bind_parameter_count(fStmt);
+}
 
 int TSqliteStatement::ParameterIndex(std::string_view name) const {
     const int count = ParameterCount();
@@ -90,7 +92,9 @@ int TSqliteStatement::ParameterIndex(std::string_view name) const {
     throw ESqliteError("Parameter '" + std::string(name) + "' not found");
 }
 
-void TSqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(fStmt, index), "bind"); }
+void TSqliteStatement::BindNull(int index) {
+    Check(sqlite3_bind_null(fStmt, index), "bind");
+}
 
 void TSqliteStatement::BindInt64(int index, int64_t value) {
     Check(sqlite3_bind_int64(fStmt, index, value), "bind");
@@ -125,7 +129,9 @@ void TSqliteStatement::Reset() {
     sqlite3_clear_bindings(fStmt);
 }
 
-int TSqliteStatement::ColumnCount() const { return sqlite3_column_count(fStmt); }
+int TSqliteStatement::ColumnCount() const {
+    return sqlite3_column_count(fStmt);
+}
 
 std::string TSqliteStatement::ColumnName(int index) const {
     const char* name = sqlite3_column_name(fStmt, index);
@@ -332,7 +338,9 @@ void TSqliteConnection::Execute(std::string_view sql) {
     }
 }
 
-TSqliteStatement TSqliteConnection::Prepare(std::string_view sql) { return TSqliteStatement(fDb, sql); }
+TSqliteStatement TSqliteConnection::Prepare(std::string_view sql) {
+    return TSqliteStatement(fDb, sql);
+}
 
 bool TSqliteConnection::TableExists(std::string_view name) {
     auto statement = Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");

@@ -40,6 +40,8 @@ std::string PathToBrevantiWorkingFolder() {
     return result;
 }
 
-std::string WorkingLibraryPath() { return PathToBrevantiWorkingFolder() + kLibraryFileName; }
+std::string WorkingLibraryPath() {
+    return PathToBrevantiWorkingFolder() + kLibraryFileName;
+}
 
 } // namespace brevanti

@@ -175,7 +175,7 @@ void TEnOceanSerialInterface::AutoConnect() {
     // the one port, so a second request is ignored.
     if (fSearching.exchange(true))
         return;
-    fSearch.reset();  // the previous search has ended; this joins its thread
+    fSearch.reset(); // the previous search has ended; this joins its thread
     fSearch = std::make_unique<TConnectToSerialInterfaceThread>(*this);
     fSearch->OnSynchronize = [this](TEnOceanPacketQueueThread&) { AutoConnectSynchronize(); };
     fSearch->Start();

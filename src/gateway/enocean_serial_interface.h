@@ -24,9 +24,9 @@ class TEnOceanMessageRouter;
 // Who the connected gateway is, as the last search found it. All empty while no gateway is connected, except Port,
 // which keeps the last port tried.
 struct TGatewayIdentity {
-    std::string Port;            // the port path
-    std::string DeviceName;      // application description, one blank, application version; empty: not connected
-    std::string DeviceId;        // chip ID in radio-ID text form (8 hexadecimal digits)
+    std::string Port;       // the port path
+    std::string DeviceName; // application description, one blank, application version; empty: not connected
+    std::string DeviceId;   // chip ID in radio-ID text form (8 hexadecimal digits)
     std::string AppDescription;
     std::string AppVersion;
     std::string ApiVersion;
@@ -129,7 +129,7 @@ private:
     TGatewayOptions fOptions;
     std::unique_ptr<ISerialPort> fComPort;
     TEnOceanPacketBroker fPacketBroker;
-    uint64_t fBrokerConnection = 0;  // the port connection whose bytes the broker is framing
+    uint64_t fBrokerConnection = 0; // the port connection whose bytes the broker is framing
     TPacketQueue fPacketQueue;
     TPacketQueue fPacketQueueOut;
     std::atomic<std::chrono::milliseconds> fOutboundTimeDelay;

@@ -10,8 +10,8 @@
 namespace brevanti {
 
 enum class TGatewayLamp {
-    glOff,  // red: no gateway
-    glOn,   // green: gateway connected
+    glOff, // red: no gateway
+    glOn,  // green: gateway connected
 };
 
 inline constexpr const char* kGatewayStatusActivePrefix = "Serial interface active on ";

@@ -33,7 +33,7 @@ private:
     };
 
     IUiDispatcher& fUi;
-    std::shared_ptr<TRun> fRun;  // replaced by every Start; posted ticks hold it weakly
+    std::shared_ptr<TRun> fRun; // replaced by every Start; posted ticks hold it weakly
     std::mutex fMutex;
     std::condition_variable_any fWake;
     std::jthread fWorker;

@@ -56,7 +56,7 @@ protected:
 
 private:
     IUiDispatcher& fUi;
-    TPacketQueue* fPacketQueue;  // not owned
+    TPacketQueue* fPacketQueue; // not owned
     TLifetime fLifetime;
     std::jthread fWorker;
 };

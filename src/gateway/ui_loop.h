@@ -55,7 +55,7 @@ private:
     std::thread::id fUiThread;
     mutable std::mutex fMutex;
     std::condition_variable fWake;
-    std::condition_variable_any fInvocationChanged;  // Invoke callers wait here
+    std::condition_variable_any fInvocationChanged; // Invoke callers wait here
     std::deque<TTask> fTasks;
     bool fQuit = false;
     bool fShutdown = false;

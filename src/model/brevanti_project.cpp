@@ -36,8 +36,7 @@ void TBrevantiProject::Clear() {
     fDefaultDevices.ClearDevices();
 }
 
-template <typename Out>
-void TBrevantiProject::WriteMembers(Out& out) const {
+template <typename Out> void TBrevantiProject::WriteMembers(Out& out) const {
     out.Object("Site", [&](auto& o) { fSite.WriteMembers(o); });
     out.Object("ProjectDevices", [&](auto& o) { fDevices.WriteMembers(o); });
     out.Object("DefaultDevices", [&](auto& o) { fDefaultDevices.WriteMembers(o); });

@@ -35,8 +35,7 @@ public:
     json ToJSON() const;
     // The same as ToJSON().dump() (compact UTF-8), written straight from the model: the project file's text.
     std::string ToJSONText() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     // "Site", then "ProjectDevices" (only if the site read), then "DefaultDevices"; false on any failure, with
     // what was read so far kept.
     bool FromJSON(const json& source);

@@ -10,8 +10,7 @@ namespace brevanti {
 
 using namespace jsonfields;
 
-template <typename Out>
-void TDbDeviceChannelType::WriteMembers(Out& out) const {
+template <typename Out> void TDbDeviceChannelType::WriteMembers(Out& out) const {
     out.Field("DeviceChannelTypeId", DeviceChannelTypeId);
     out.Field("DeviceChannelTypeName", DeviceChannelTypeName);
     out.Field("IsMsc", IsMSC);
@@ -39,7 +38,9 @@ void TDbDeviceChannel::ClearBase() {
     fRxChannelTypesProcessed.clear();
 }
 
-void TDbDeviceChannel::Clear() { ClearBase(); }
+void TDbDeviceChannel::Clear() {
+    ClearBase();
+}
 
 void TDbDeviceChannel::AssignBase(const TDbDeviceChannel& source) {
     if (&source == this)
@@ -55,7 +56,9 @@ void TDbDeviceChannel::AssignBase(const TDbDeviceChannel& source) {
     fRxChannelTypesProcessed = source.fRxChannelTypesProcessed;
 }
 
-void TDbDeviceChannel::Assign(const TDbDeviceChannel& source) { AssignBase(source); }
+void TDbDeviceChannel::Assign(const TDbDeviceChannel& source) {
+    AssignBase(source);
+}
 
 std::unique_ptr<TDbDeviceChannel> TDbDeviceChannel::CreateCopy() const {
     auto copy = std::make_unique<TDbDeviceChannel>();
@@ -85,8 +88,7 @@ bool TDbDeviceChannel::ProcessesRxChannelType(int32_t id) const {
                        [id](const TDbDeviceChannelType& t) { return t.DeviceChannelTypeId == id; });
 }
 
-template <typename Out>
-void TDbDeviceChannel::WriteBaseMembers(Out& out) const {
+template <typename Out> void TDbDeviceChannel::WriteBaseMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("DeviceChannelName", fDeviceChannelName);
     out.Field("DeviceChannelIndex", fDeviceChannelIndex);
@@ -101,9 +103,13 @@ void TDbDeviceChannel::WriteBaseMembers(Out& out) const {
     });
 }
 
-void TDbDeviceChannel::WriteMembers(TJsonDomOut& out) const { WriteBaseMembers(out); }
+void TDbDeviceChannel::WriteMembers(TJsonDomOut& out) const {
+    WriteBaseMembers(out);
+}
 
-void TDbDeviceChannel::WriteMembers(TJsonTextOut& out) const { WriteBaseMembers(out); }
+void TDbDeviceChannel::WriteMembers(TJsonTextOut& out) const {
+    WriteBaseMembers(out);
+}
 
 json TDbDeviceChannel::ToJSON() const {
     return TJsonDomOut::BuildObject([&](auto& out) { WriteMembers(out); });
@@ -174,8 +180,7 @@ std::unique_ptr<TDbDeviceChannel> TDbDeviceChannelEep::CreateCopy() const {
 
 namespace {
 
-template <typename Out>
-void WriteEepMembers(const TDbDeviceChannelEep& channel, Out& out) {
+template <typename Out> void WriteEepMembers(const TDbDeviceChannelEep& channel, Out& out) {
     out.Array("RxEEPs", [&](auto& list) {
         for (const std::string& eep : channel.RxEEPs())
             list.Element(eep);

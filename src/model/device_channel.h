@@ -17,8 +17,7 @@ struct TDbDeviceChannelType {
 
     void Clear() { *this = TDbDeviceChannelType{}; }
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 };
 
@@ -97,8 +96,7 @@ public:
 protected:
     void AssignBase(const TDbDeviceChannel& source);
     void ClearBase();
-    template <typename Out>
-    void WriteBaseMembers(Out& out) const;
+    template <typename Out> void WriteBaseMembers(Out& out) const;
     bool FromJSONBase(const json& source);
 
 private:

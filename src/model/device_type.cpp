@@ -7,8 +7,7 @@ namespace brevanti {
 
 using namespace jsonfields;
 
-template <typename Out>
-void TDbProductGroup::WriteMembers(Out& out) const {
+template <typename Out> void TDbProductGroup::WriteMembers(Out& out) const {
     out.Field("GroupId", GroupId);
     out.Field("GroupName", GroupName);
 }
@@ -131,8 +130,7 @@ void TDbDeviceType::SetMaxLinkEntries(int32_t value) {
     fMaxLinkEntries = value;
 }
 
-template <typename Out>
-void TDbDeviceType::WriteMembers(Out& out) const {
+template <typename Out> void TDbDeviceType::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("DeviceTypeName", fDeviceTypeName);
     out.Field("Version", fVersion);

@@ -26,8 +26,7 @@ struct TDbProductGroup {
 
     void Clear() { *this = TDbProductGroup{}; }
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     // A member already read keeps its new value when a later one fails.
     bool FromJSON(const json& source);
 };
@@ -43,8 +42,7 @@ public:
     void Assign(const TDbDeviceType& source);
     std::unique_ptr<TDbDeviceType> CreateCopy() const;
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     const TGuid& GetUID() const { return fUID; }

@@ -98,7 +98,9 @@ std::string TGuid::ToStringNoBraces() const {
     return text;
 }
 
-std::string TGuid::ToString() const { return "{" + ToStringNoBraces() + "}"; }
+std::string TGuid::ToString() const {
+    return "{" + ToStringNoBraces() + "}";
+}
 
 size_t TGuid::Hash() const noexcept {
     // Both halves folded and mixed (a 64-bit finaliser): cheap, and well spread also for structured GUIDs

@@ -62,7 +62,6 @@ struct TGuidHash {
 
 } // namespace brevanti
 
-template <>
-struct std::hash<brevanti::TGuid> {
+template <> struct std::hash<brevanti::TGuid> {
     size_t operator()(const brevanti::TGuid& guid) const noexcept { return guid.Hash(); }
 };

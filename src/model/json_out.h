@@ -28,14 +28,12 @@ class TJsonDomOut {
 public:
     explicit TJsonDomOut(json root) : fRoot(std::move(root)) { fStack.push_back(&fRoot); }
 
-    template <typename F>
-    static json BuildObject(F&& members) {
+    template <typename F> static json BuildObject(F&& members) {
         TJsonDomOut out(json::object());
         members(out);
         return out.Take();
     }
-    template <typename F>
-    static json BuildArray(F&& elements) {
+    template <typename F> static json BuildArray(F&& elements) {
         TJsonDomOut out(json::array());
         elements(out);
         return out.Take();
@@ -50,21 +48,11 @@ public:
         int64_t whole;
         Append(key, JsonWholeNumber(value, whole) ? json(whole) : json(value));
     }
-    template <JsonInteger T>
-    void Field(const char* key, T value) {
-        Append(key, json(value));
-    }
-    template <typename F>
-    void Object(const char* key, F&& members) {
-        Descend(Append(key, json::object()), members);
-    }
-    template <typename F>
-    void Array(const char* key, F&& elements) {
-        Descend(Append(key, json::array()), elements);
-    }
+    template <JsonInteger T> void Field(const char* key, T value) { Append(key, json(value)); }
+    template <typename F> void Object(const char* key, F&& members) { Descend(Append(key, json::object()), members); }
+    template <typename F> void Array(const char* key, F&& elements) { Descend(Append(key, json::array()), elements); }
     // Inside an array.
-    template <typename F>
-    void ElementObject(F&& members) {
+    template <typename F> void ElementObject(F&& members) {
         fStack.back()->push_back(json::object());
         Descend(fStack.back()->back(), members);
     }
@@ -76,8 +64,7 @@ private:
         object.json::object_t::Container::emplace_back(key, std::move(value));
         return object.back().second;
     }
-    template <typename F>
-    void Descend(json& child, F& fill) {
+    template <typename F> void Descend(json& child, F& fill) {
         fStack.push_back(&child);
         fill(*this);
         fStack.pop_back();
@@ -91,10 +78,7 @@ class TJsonTextOut {
 public:
     explicit TJsonTextOut(std::string& text) : fText(text) {}
 
-    template <typename F>
-    void RootObject(F&& members) {
-        Open('{', members, '}');
-    }
+    template <typename F> void RootObject(F&& members) { Open('{', members, '}'); }
 
     void Field(const char* key, const std::string& value) {
         Key(key);
@@ -118,23 +102,19 @@ public:
         Key(key);
         Double(value);
     }
-    template <JsonInteger T>
-    void Field(const char* key, T value) {
+    template <JsonInteger T> void Field(const char* key, T value) {
         Key(key);
         Integer(value);
     }
-    template <typename F>
-    void Object(const char* key, F&& members) {
+    template <typename F> void Object(const char* key, F&& members) {
         Key(key);
         Open('{', members, '}');
     }
-    template <typename F>
-    void Array(const char* key, F&& elements) {
+    template <typename F> void Array(const char* key, F&& elements) {
         Key(key);
         Open('[', elements, ']');
     }
-    template <typename F>
-    void ElementObject(F&& members) {
+    template <typename F> void ElementObject(F&& members) {
         Separator();
         Open('{', members, '}');
     }
@@ -155,16 +135,14 @@ private:
         String(key);
         fText += ':';
     }
-    template <typename F>
-    void Open(char open, F& fill, char close) {
+    template <typename F> void Open(char open, F& fill, char close) {
         fText += open;
         fFirst.push_back(true);
         fill(*this);
         fFirst.pop_back();
         fText += close;
     }
-    template <JsonInteger T>
-    void Integer(T value) {
+    template <JsonInteger T> void Integer(T value) {
         if constexpr (std::is_signed_v<T>)
             fText += std::to_string(static_cast<long long>(value));
         else
@@ -178,8 +156,8 @@ private:
 };
 
 // Instantiates a record's member list for both writers.
-#define BREVANTI_JSON_WRITERS(Record)                                                                               \
-    template void Record::WriteMembers<TJsonDomOut>(TJsonDomOut&) const;                                          \
+#define BREVANTI_JSON_WRITERS(Record)                                                                                  \
+    template void Record::WriteMembers<TJsonDomOut>(TJsonDomOut&) const;                                               \
     template void Record::WriteMembers<TJsonTextOut>(TJsonTextOut&) const;
 
 } // namespace brevanti

@@ -13,8 +13,7 @@
 // The "key:value;key:value" text form of the enumeration and DIP-switch maps, as the library stores them.
 namespace brevanti::maptext {
 
-template <typename K, typename V>
-std::string ToText(const std::map<K, V>& map) {
+template <typename K, typename V> std::string ToText(const std::map<K, V>& map) {
     std::string text;
     for (const auto& [key, value] : map) {
         if (!text.empty())

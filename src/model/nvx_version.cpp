@@ -29,7 +29,9 @@ TNvxVersion::TNvxVersion(int32_t major, int32_t minor, int32_t release, int32_t 
     fBuild = build;
 }
 
-TNvxVersion::TNvxVersion(std::string_view text) { FromString(text); }
+TNvxVersion::TNvxVersion(std::string_view text) {
+    FromString(text);
+}
 
 void TNvxVersion::Clear() {
     fMajorVersion = fMinorVersion = fRelease = fBuild = 0;
@@ -67,9 +69,8 @@ void TNvxVersion::FromString(std::string_view text) {
         const std::string_view piece = pieces[i];
         int32_t value = 0;
         // Digits only: no sign, no blanks, no empty piece.
-        const bool digits = !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        });
+        const bool digits =
+            !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
         const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
         if (!digits || ec != std::errc() || end != piece.data() + piece.size())
             throw EModelError(kInvalidText);
@@ -78,8 +79,8 @@ void TNvxVersion::FromString(std::string_view text) {
 }
 
 std::string TNvxVersion::ToString() const {
-    return std::to_string(fMajorVersion) + "." + std::to_string(fMinorVersion) + "." + std::to_string(fRelease) +
-           "." + std::to_string(fBuild);
+    return std::to_string(fMajorVersion) + "." + std::to_string(fMinorVersion) + "." + std::to_string(fRelease) + "." +
+           std::to_string(fBuild);
 }
 
 void TNvxVersion::SetMajorVersion(int32_t value) {
@@ -117,12 +118,13 @@ int TNvxVersionList::AddItem(std::unique_ptr<TNvxVersion> version) {
 }
 
 void TNvxVersionList::Sort() {
-    std::stable_sort(fItems.begin(), fItems.end(), [](const auto& a, const auto& b) {
-        return TNvxVersionComparer::Compare(*a, *b) < 0;
-    });
+    std::stable_sort(fItems.begin(), fItems.end(),
+                     [](const auto& a, const auto& b) { return TNvxVersionComparer::Compare(*a, *b) < 0; });
 }
 
-void TNvxVersionList::Reverse() { std::reverse(fItems.begin(), fItems.end()); }
+void TNvxVersionList::Reverse() {
+    std::reverse(fItems.begin(), fItems.end());
+}
 
 int TNvxVersionList::IndexOfItem(int32_t major, int32_t minor, int32_t release, int32_t build) const {
     for (int i = 0; i < Count(); ++i) {
@@ -156,7 +158,7 @@ TNvxVersion* TNvxVersionList::GreatestVersionLessThanOrEqualTo(std::string_view 
 }
 
 TNvxVersion* TNvxVersionList::GreatestVersionLessThanOrEqualTo(int32_t major, int32_t minor, int32_t release,
-                                                                int32_t build) {
+                                                               int32_t build) {
     return GreatestNotAbove(TNvxVersion(major, minor, release, build));
 }
 

@@ -9,8 +9,7 @@
 namespace brevanti {
 
 // An ordered list that owns its items: deleting an item or clearing the list destroys the items.
-template <typename T>
-class TOwningList {
+template <typename T> class TOwningList {
 public:
     TOwningList() = default;
     TOwningList(const TOwningList&) = delete;

@@ -27,8 +27,7 @@ void TDbParameterDefn::Assign(const TDbParameterDefn& source) {
     fEnumerations = source.fEnumerations;
 }
 
-template <typename Out>
-void TDbParameterDefn::WriteMembers(Out& out) const {
+template <typename Out> void TDbParameterDefn::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("ParameterName", fParameterName);
     out.Field("ParameterTypeId", fParameterTypeId);

@@ -21,8 +21,7 @@ public:
     void Clear();
     void Assign(const TDbParameterDefn& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     const TGuid& GetUID() const { return fUID; }

@@ -130,15 +130,16 @@ void TDbParameterInstance::SetEngineeringMax(double value) {
         fEngineeringMin = value;
 }
 
-std::string TDbParameterInstance::EnumerationMapToString() const { return maptext::ToText(fEnumerationMap); }
+std::string TDbParameterInstance::EnumerationMapToString() const {
+    return maptext::ToText(fEnumerationMap);
+}
 
 void TDbParameterInstance::EnumerationMapFromString(std::string_view mapString) {
     maptext::FromText(mapString, fEnumerationMap, 0, std::numeric_limits<uint32_t>::max(),
                       std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
-template <typename Out>
-void TDbParameterInstance::WriteMembers(Out& out) const {
+template <typename Out> void TDbParameterInstance::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("ParameterDefnId", fParamDefnId);
     out.Field("DeviceChannelId", fDeviceChannelId);

@@ -21,8 +21,7 @@ public:
     void Clear();
     void Assign(const TDbParameterInstance& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     // "0:0;1:255": option number, ":", raw value, entries joined by ";". Parsing raises EModelError on malformed

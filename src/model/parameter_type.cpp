@@ -23,8 +23,7 @@ void TDbParameterType::Assign(const TDbParameterType& source) {
     fUnitsAbbreviation = source.fUnitsAbbreviation;
 }
 
-template <typename Out>
-void TDbParameterType::WriteMembers(Out& out) const {
+template <typename Out> void TDbParameterType::WriteMembers(Out& out) const {
     out.Field("Id", fId);
     out.Field("ParameterTypeName", fParameterTypeName);
     out.Field("Order", fOrder);

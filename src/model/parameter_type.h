@@ -38,8 +38,7 @@ public:
     void Clear();
     void Assign(const TDbParameterType& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     int32_t GetId() const { return fId; }

@@ -30,14 +30,15 @@ void TDbPhysicalSetting::Assign(const TDbPhysicalSetting& source) {
     fDIPSwitchEnumerationMap = source.fDIPSwitchEnumerationMap;
 }
 
-std::string TDbPhysicalSetting::DIPSwitchMapToString() const { return maptext::ToText(fDIPSwitchEnumerationMap); }
+std::string TDbPhysicalSetting::DIPSwitchMapToString() const {
+    return maptext::ToText(fDIPSwitchEnumerationMap);
+}
 
 void TDbPhysicalSetting::DIPSwitchMapFromString(std::string_view dipSwitchMapStr) {
     maptext::FromText(dipSwitchMapStr, fDIPSwitchEnumerationMap, 0, 255, 0, 255);
 }
 
-template <typename Out>
-void TDbPhysicalSetting::WriteMembers(Out& out) const {
+template <typename Out> void TDbPhysicalSetting::WriteMembers(Out& out) const {
     out.Field("PhysicalSettingUID", fPhysicalSettingUID);
     out.Field("DeviceTypeUID", fDeviceTypeUID);
     out.Field("ParamInstanceUID", fParamInstanceUID);

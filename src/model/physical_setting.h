@@ -28,8 +28,7 @@ public:
     void Clear();
     void Assign(const TDbPhysicalSetting& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     // Same text form as the enumeration map, with byte keys and values; raises the same error text.

@@ -30,8 +30,7 @@ void EraseOne(std::unordered_map<TGuid, Ends>& index, const TGuid& key, std::vec
 
 } // namespace
 
-template <typename Out>
-void TProjectChannelLink::WriteMembers(Out& out) const {
+template <typename Out> void TProjectChannelLink::WriteMembers(Out& out) const {
     out.Field("SenderChannelId", fSenderChannelId);
     out.Field("ReceiverChannelId", fReceiverChannelId);
 }
@@ -141,8 +140,7 @@ std::vector<TGuid> TProjectChannelLinks::ReceiversOfChannel(const TGuid& senderC
     return ReceiversOfChannelRef(senderChannelId);
 }
 
-template <typename Out>
-void TProjectChannelLinks::WriteElements(Out& out) const {
+template <typename Out> void TProjectChannelLinks::WriteElements(Out& out) const {
     for (const auto& link : fLinks)
         out.ElementObject([&](auto& element) { link.WriteMembers(element); });
 }

@@ -19,8 +19,7 @@ public:
     const TGuid& GetSenderChannelId() const { return fSenderChannelId; }
     const TGuid& GetReceiverChannelId() const { return fReceiverChannelId; }
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
 
 private:
     TGuid fSenderChannelId;
@@ -61,8 +60,7 @@ public:
     const std::vector<TGuid>& ReceiversOfChannelRef(const TGuid& senderChannelId) const;
 
     json ToJSON() const;
-    template <typename Out>
-    void WriteElements(Out& out) const;
+    template <typename Out> void WriteElements(Out& out) const;
     bool FromJSON(const json& source);
 
 private:

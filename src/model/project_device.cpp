@@ -90,8 +90,7 @@ std::unique_ptr<TDbDevice> TDbDevice::CreateCopy() const {
     return copy;
 }
 
-template <typename Out>
-void TDbDevice::WriteMembers(Out& out) const {
+template <typename Out> void TDbDevice::WriteMembers(Out& out) const {
     out.Field("DeviceUID", fDeviceUID);
     out.Field("SpaceUID", fSpaceUid);
     out.Field("DeviceDescription", fDeviceDescription);
@@ -184,7 +183,9 @@ bool TDbDevice::IsRockerSwitch() const {
                        [this](const char* eep) { return TransmitsEep(eep); });
 }
 
-bool TDbDevice::IsKeycardSwitch() const { return TransmitsEep("F6-04-01"); }
+bool TDbDevice::IsKeycardSwitch() const {
+    return TransmitsEep("F6-04-01");
+}
 
 bool TDbDevice::HasMscChannels() const {
     return std::any_of(fChannels.begin(), fChannels.end(),
@@ -229,8 +230,7 @@ uint16_t LastByteAddress(const TDbParameterInstance& instance, uint16_t start) {
     return static_cast<uint16_t>(start + instance.GetStorageByteCount() - 1);
 }
 
-template <typename Visit>
-void ForEachSetting(const TProjectDeviceChannels& channels, Visit visit) {
+template <typename Visit> void ForEachSetting(const TProjectDeviceChannels& channels, Visit visit) {
     for (const auto& channel : channels)
         for (const auto& setting : channel->Settings())
             visit(setting->ParameterInstance());
@@ -260,9 +260,13 @@ uint16_t ScanEnd(const TProjectDeviceChannels& channels, AddressKind kind, std::
 
 } // namespace
 
-uint16_t TDbDevice::SettingsStartAddress() const { return ScanStart(fChannels, AddressKind::Operating); }
+uint16_t TDbDevice::SettingsStartAddress() const {
+    return ScanStart(fChannels, AddressKind::Operating);
+}
 
-uint16_t TDbDevice::SettingsEndAddress() const { return ScanEnd(fChannels, AddressKind::Operating, std::nullopt); }
+uint16_t TDbDevice::SettingsEndAddress() const {
+    return ScanEnd(fChannels, AddressKind::Operating, std::nullopt);
+}
 
 uint16_t TDbDevice::SettingsGreatestAddressLessThan(uint16_t upperAddr) const {
     return ScanEnd(fChannels, AddressKind::Operating, upperAddr);

@@ -29,8 +29,7 @@ public:
     void AssignDeviceConfiguration(const TDbDevice& source);
     std::unique_ptr<TDbDevice> CreateCopy() const;
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     int IndexOfChannel(const TProjectDeviceChannel& channel) const;

@@ -25,7 +25,9 @@ void TProjectDeviceChannel::IdentityChanged() const {
         fOwner->Changed();
 }
 
-TDbDevice* TProjectDeviceChannel::OwnerDevice() const { return fOwner != nullptr ? fOwner->OwnerDevice() : nullptr; }
+TDbDevice* TProjectDeviceChannel::OwnerDevice() const {
+    return fOwner != nullptr ? fOwner->OwnerDevice() : nullptr;
+}
 
 void TProjectDeviceChannel::Clear() {
     fUID = TGuid{};
@@ -51,8 +53,7 @@ std::unique_ptr<TProjectDeviceChannel> TProjectDeviceChannel::CreateCopy() const
     return copy;
 }
 
-template <typename Out>
-void TProjectDeviceChannel::WriteMembers(Out& out) const {
+template <typename Out> void TProjectDeviceChannel::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("TagString", fTagString);
     out.Object("Channel", [&](auto& o) { fChannel->WriteMembers(o); });
@@ -156,8 +157,7 @@ bool TProjectDeviceChannels::HasControlPointAssignableChannel() const {
     });
 }
 
-template <typename Out>
-void TProjectDeviceChannels::WriteElements(Out& out) const {
+template <typename Out> void TProjectDeviceChannels::WriteElements(Out& out) const {
     for (const auto& channel : fItems)
         out.ElementObject([&](auto& element) { channel->WriteMembers(element); });
 }

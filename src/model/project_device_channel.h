@@ -32,8 +32,7 @@ public:
     // A copy with EEP lists and a new UID.
     std::unique_ptr<TProjectDeviceChannel> CreateCopy() const;
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     bool ReceivesEep(const std::string& eepText) const;
@@ -80,8 +79,7 @@ public:
     // Some lighting-controller channel is not yet assigned to a control point.
     bool HasControlPointAssignableChannel() const;
     json ToJSON() const;
-    template <typename Out>
-    void WriteElements(Out& out) const;
+    template <typename Out> void WriteElements(Out& out) const;
     bool FromJSON(const json& source);
 
     TDbDevice* OwnerDevice() const { return fOwner; }

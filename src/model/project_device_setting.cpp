@@ -30,7 +30,9 @@ bool FitsSigned(int64_t value, int count) {
     return value >= -limit && value < limit;
 }
 
-uint64_t LowBytesMask(int count) { return count >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1; }
+uint64_t LowBytesMask(int count) {
+    return count >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+}
 
 } // namespace
 
@@ -144,9 +146,9 @@ bool TProjectDeviceSetting::ValueFromEngineeringByteArray(const TDynamicByteArra
             const double raw = fParameterInstance.GetEngineeringMin() >= 0
                                    ? static_cast<double>(DynamicByteArrayToUnsignedInt(copy))
                                    : static_cast<double>(DynamicByteArrayToSignedInt(copy));
-            fValue = MapValueToNewRange(raw, fParameterInstance.GetEngineeringMin(),
-                                        fParameterInstance.GetEngineeringMax(), fParameterInstance.GetParameterMin(),
-                                        fParameterInstance.GetParameterMax());
+            fValue =
+                MapValueToNewRange(raw, fParameterInstance.GetEngineeringMin(), fParameterInstance.GetEngineeringMax(),
+                                   fParameterInstance.GetParameterMin(), fParameterInstance.GetParameterMax());
             return true;
         }
         }
@@ -156,8 +158,7 @@ bool TProjectDeviceSetting::ValueFromEngineeringByteArray(const TDynamicByteArra
     }
 }
 
-template <typename Out>
-void TProjectDeviceSetting::WriteMembers(Out& out) const {
+template <typename Out> void TProjectDeviceSetting::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Object("ParameterInstance", [&](auto& o) { fParameterInstance.WriteMembers(o); });
     out.Object("ParameterDefn", [&](auto& o) { fParameterDefn.WriteMembers(o); });
@@ -204,8 +205,7 @@ int TProjectDeviceSettings::IndexOfParamInstance(const TGuid& parameterInstanceU
     return -1;
 }
 
-template <typename Out>
-void TProjectDeviceSettings::WriteElements(Out& out) const {
+template <typename Out> void TProjectDeviceSettings::WriteElements(Out& out) const {
     for (const auto& setting : fItems)
         out.ElementObject([&](auto& element) { setting->WriteMembers(element); });
 }

@@ -28,8 +28,7 @@ public:
     // A copy with a new UID.
     std::unique_ptr<TProjectDeviceSetting> CreateCopy() const;
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     // The bytes the value occupies in device memory, most significant first when the instance is big-endian.
@@ -67,8 +66,7 @@ public:
     void Assign(const TProjectDeviceSettings& source);
     int IndexOfParamInstance(const TGuid& parameterInstanceUID) const;
     json ToJSON() const;
-    template <typename Out>
-    void WriteElements(Out& out) const;
+    template <typename Out> void WriteElements(Out& out) const;
     bool FromJSON(const json& source);
 };
 

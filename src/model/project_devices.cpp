@@ -106,8 +106,7 @@ void TDbDevices::Swap(TDbDevices& other) noexcept {
     fDevicesBySpace.swap(other.fDevicesBySpace);
 }
 
-template <typename Out>
-void TDbDevices::WriteMembers(Out& out) const {
+template <typename Out> void TDbDevices::WriteMembers(Out& out) const {
     out.Array("ChannelLinks", [&](auto& o) { fChannelLinks.WriteElements(o); });
     out.Array("Devices", [&](auto& devices) {
         for (const auto& device : fItems)
@@ -271,7 +270,9 @@ void TDbDevices::RemoveDeviceChannelLinks(const TGuid& deviceUID) {
     fChannelLinks.RemoveAllLinksToAny(channels);
 }
 
-void TDbDevices::RemoveControlPoint(const TGuid& controlPointUID) { RemoveControlPoints({controlPointUID}); }
+void TDbDevices::RemoveControlPoint(const TGuid& controlPointUID) {
+    RemoveControlPoints({controlPointUID});
+}
 
 void TDbDevices::RemoveControlPoints(const std::unordered_set<TGuid>& controlPointUIDs) {
     if (controlPointUIDs.empty())

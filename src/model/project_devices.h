@@ -32,8 +32,7 @@ public:
     // Destroys every device and every link.
     void ClearDevices();
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
     // Exchanges the contents of two lists (devices, links and indexes); the list objects keep their identity.
     void Swap(TDbDevices& other) noexcept;

@@ -116,6 +116,8 @@ bool TProjectDocument::WriteNewProject(const std::string& fileName) {
     return saved;
 }
 
-bool TProjectDocument::ConfirmClose() { return !SaveEnabled() || fUi.Confirm(kExitTitle, kExitMessage); }
+bool TProjectDocument::ConfirmClose() {
+    return !SaveEnabled() || fUi.Confirm(kExitTitle, kExitMessage);
+}
 
 } // namespace brevanti

@@ -32,8 +32,7 @@ private:
             Problem(what + " " + uid.ToString() + ": UID is used twice");
     }
 
-    template <typename List>
-    void UniqueNames(const List& list, const std::string& what, const std::string& parent) {
+    template <typename List> void UniqueNames(const List& list, const std::string& what, const std::string& parent) {
         std::unordered_set<std::string> keys;
         for (const auto& item : list)
             if (!keys.insert(NameSortKey(item->GetName())).second)
@@ -83,8 +82,8 @@ private:
     void CheckDevices(const TDbDevices& devices, const std::string& what, bool placed) {
         std::unordered_set<TGuid> deviceUIDs, channelUIDs;
         for (const auto& device : devices) {
-            const std::string name = what + " " + Quote(device->GetDeviceDescription()) + " " +
-                                     device->GetDeviceUID().ToString();
+            const std::string name =
+                what + " " + Quote(device->GetDeviceDescription()) + " " + device->GetDeviceUID().ToString();
             if (!deviceUIDs.insert(device->GetDeviceUID()).second)
                 Problem(name + ": UID is used twice");
             if (placed && !fSpaces.contains(device->GetSpaceUID()))
@@ -97,8 +96,9 @@ private:
                     if (fChannels.emplace(channel->GetUID(), channel.get()).second)
                         fChannelOrder.push_back(channel.get());
                 } else if (!channel->GetControlPointUID().IsEmpty()) {
-                    Problem(name + ": channel " + channel->GetUID().ToString() + " of a default device is assigned "
-                                   "to a control point");
+                    Problem(name + ": channel " + channel->GetUID().ToString() +
+                            " of a default device is assigned "
+                            "to a control point");
                 }
             }
         }
@@ -129,8 +129,8 @@ private:
                 continue;
             const auto connection = fConnections.find(channel->GetControlPointUID());
             if (connection == fConnections.end())
-                Problem("channel " + uid.ToString() + ": ControlPointUID " +
-                        channel->GetControlPointUID().ToString() + " names no control point");
+                Problem("channel " + uid.ToString() + ": ControlPointUID " + channel->GetControlPointUID().ToString() +
+                        " names no control point");
             else if (connection->second->GetChannelUID() != uid)
                 Problem("channel " + uid.ToString() + ": control point " + channel->GetControlPointUID().ToString() +
                         " does not name it back");
@@ -150,6 +150,8 @@ private:
 
 } // namespace
 
-std::vector<std::string> CheckProjectInvariants(const TBrevantiProject& project) { return TChecker(project).Run(); }
+std::vector<std::string> CheckProjectInvariants(const TBrevantiProject& project) {
+    return TChecker(project).Run();
+}
 
 } // namespace brevanti

@@ -12,16 +12,14 @@ using namespace jsonfields;
 
 // ---- shared list operations ----
 
-template <typename T>
-int TSiteItemList<T>::IndexOfName(std::string_view name) const {
+template <typename T> int TSiteItemList<T>::IndexOfName(std::string_view name) const {
     for (int i = 0; i < this->Count(); ++i)
         if (NamesEqual(this->Items(i).GetName(), name))
             return i;
     return -1;
 }
 
-template <typename T>
-T* TSiteItemList<T>::AddNamed(const std::string& name, const TGuid& parentUID) {
+template <typename T> T* TSiteItemList<T>::AddNamed(const std::string& name, const TGuid& parentUID) {
     if (IndexOfName(name) >= 0)
         return nullptr;
     auto item = std::make_unique<T>();
@@ -30,8 +28,7 @@ T* TSiteItemList<T>::AddNamed(const std::string& name, const TGuid& parentUID) {
     return this->Add(std::move(item));
 }
 
-template <typename T>
-bool TSiteItemList<T>::Rename(std::string_view oldName, std::string_view newName) {
+template <typename T> bool TSiteItemList<T>::Rename(std::string_view oldName, std::string_view newName) {
     const int i = IndexOfName(oldName);
     if (i < 0)
         return false;
@@ -42,8 +39,7 @@ bool TSiteItemList<T>::Rename(std::string_view oldName, std::string_view newName
     return true;
 }
 
-template <typename T>
-void TSiteItemList<T>::SortByName() {
+template <typename T> void TSiteItemList<T>::SortByName() {
     std::vector<std::pair<std::string, std::unique_ptr<T>>> keyed;
     keyed.reserve(this->fItems.size());
     for (auto& item : this->fItems)
@@ -53,8 +49,7 @@ void TSiteItemList<T>::SortByName() {
         this->fItems[i] = std::move(keyed[i].second);
 }
 
-template <typename T>
-bool TSiteItemList<T>::FromJSON(const json& source) {
+template <typename T> bool TSiteItemList<T>::FromJSON(const json& source) {
     this->Clear();
     if (!source.is_array())
         return false;
@@ -80,8 +75,7 @@ template class TSiteItemList<TBuilding>;
 namespace {
 
 // Reads the child array of an item; a missing or mistyped member fails like a bad element.
-template <typename List>
-bool ReadChildren(const json& source, const char* key, List& list) {
+template <typename List> bool ReadChildren(const json& source, const char* key, List& list) {
     const json* member = Member(source, key);
     if (member == nullptr) {
         list.Clear();
@@ -116,8 +110,7 @@ std::unique_ptr<TLightingConnection> TLightingConnection::CreateCopy() const {
     return copy;
 }
 
-template <typename Out>
-void TLightingConnection::WriteMembers(Out& out) const {
+template <typename Out> void TLightingConnection::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("ChannelUID", fChannelUID);
     out.Field("LightingZoneUID", fLightingZoneUID);
@@ -169,8 +162,7 @@ TLightingConnection* TLightingZone::AddLightingConnection(const std::string& nam
     return fLightingConnections.AddNamed(name, fUID);
 }
 
-template <typename Out>
-void TLightingZone::WriteMembers(Out& out) const {
+template <typename Out> void TLightingZone::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("PhysicalSpaceUID", fPhysicalSpaceUID);
     out.Field("ZoneName", fZoneName);
@@ -216,7 +208,9 @@ void TPhysicalSpace::Assign(const TPhysicalSpace& source) {
     fLightingZones.AssignFrom(source.fLightingZones);
 }
 
-TLightingZone* TPhysicalSpace::AddLightingZone(const std::string& name) { return fLightingZones.AddNamed(name, fUID); }
+TLightingZone* TPhysicalSpace::AddLightingZone(const std::string& name) {
+    return fLightingZones.AddNamed(name, fUID);
+}
 
 TLightingZone* TPhysicalSpace::AddLightingZoneAndDefaultChildren(const std::string& name) {
     TLightingZone* zone = AddLightingZone(name);
@@ -251,8 +245,7 @@ int TPhysicalSpace::SecondaryDaylightZoneCount() const {
     }));
 }
 
-template <typename Out>
-void TPhysicalSpace::WriteMembers(Out& out) const {
+template <typename Out> void TPhysicalSpace::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("FloorUID", fFloorUID);
     out.Field("SpaceName", fSpaceName);
@@ -294,7 +287,9 @@ void TFloor::Assign(const TFloor& source) {
     fPhysicalSpaces.AssignFrom(source.fPhysicalSpaces);
 }
 
-TPhysicalSpace* TFloor::AddPhysicalSpace(const std::string& name) { return fPhysicalSpaces.AddNamed(name, fUID); }
+TPhysicalSpace* TFloor::AddPhysicalSpace(const std::string& name) {
+    return fPhysicalSpaces.AddNamed(name, fUID);
+}
 
 TPhysicalSpace* TFloor::AddPhysicalSpaceAndDefaultChildren(const std::string& name) {
     TPhysicalSpace* space = AddPhysicalSpace(name);
@@ -332,8 +327,7 @@ TPhysicalSpace* TFloor::AddCloneOfPhysicalSpace(const TPhysicalSpace& source) {
     return fPhysicalSpaces.Add(std::move(clone));
 }
 
-template <typename Out>
-void TFloor::WriteMembers(Out& out) const {
+template <typename Out> void TFloor::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("BuildingUID", fBuildingUID);
     out.Field("FloorName", fFloorName);
@@ -375,7 +369,9 @@ void TBuilding::Assign(const TBuilding& source) {
     fFloors.AssignFrom(source.fFloors);
 }
 
-TFloor* TBuilding::AddFloor(const std::string& name) { return fFloors.AddNamed(name, fUID); }
+TFloor* TBuilding::AddFloor(const std::string& name) {
+    return fFloors.AddNamed(name, fUID);
+}
 
 TFloor* TBuilding::AddFloorAndDefaultChildren(const std::string& name) {
     TFloor* floor = AddFloor(name);
@@ -392,8 +388,7 @@ bool TBuilding::FindFloor(std::string_view name, TFloor*& floor) const {
     return true;
 }
 
-template <typename Out>
-void TBuilding::WriteMembers(Out& out) const {
+template <typename Out> void TBuilding::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("SiteUID", fSiteUID);
     out.Field("BuildingName", fBuildingName);
@@ -441,7 +436,9 @@ void TSite::Swap(TSite& other) noexcept {
     std::swap(fUID, other.fUID);
 }
 
-TBuilding* TSite::AddBuilding(const std::string& name) { return fBuildings.AddNamed(name, fUID); }
+TBuilding* TSite::AddBuilding(const std::string& name) {
+    return fBuildings.AddNamed(name, fUID);
+}
 
 TBuilding* TSite::AddBuildingAndDefaultChildren(const std::string& name) {
     TBuilding* building = AddBuilding(name);
@@ -475,7 +472,9 @@ bool TSite::FindSpace(std::string_view buildingName, std::string_view floorName,
     return true;
 }
 
-TBuilding* TSite::BuildingByUID(const TGuid& uid) const { return fBuildings.ByUID(uid); }
+TBuilding* TSite::BuildingByUID(const TGuid& uid) const {
+    return fBuildings.ByUID(uid);
+}
 
 TFloor* TSite::FloorByUID(const TGuid& uid) const {
     for (const auto& building : fBuildings)
@@ -556,8 +555,7 @@ void TSite::SortByName() {
     fBuildings.SortByName();
 }
 
-template <typename Out>
-void TSite::WriteMembers(Out& out) const {
+template <typename Out> void TSite::WriteMembers(Out& out) const {
     out.Field("UID", fUID);
     out.Field("SiteName", fSiteName);
     out.Field("Tag", fTag);
@@ -571,8 +569,7 @@ json TSite::ToJSON() const {
 
 bool TSite::FromJSON(const json& source) {
     Clear();
-    if (!ReadGuid(source, "UID", fUID) || !ReadString(source, "SiteName", fSiteName) ||
-        !ReadInt32(source, "Tag", fTag))
+    if (!ReadGuid(source, "UID", fUID) || !ReadString(source, "SiteName", fSiteName) || !ReadInt32(source, "Tag", fTag))
         return false;
     return ReadChildren(source, "Buildings", fBuildings);
 }

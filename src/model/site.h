@@ -16,8 +16,7 @@ namespace brevanti {
 // devices and channels are referred to by UID only. Names are unique among siblings under CompareNames.
 
 // An ordered, owning list of site items with the look-ups every level shares.
-template <typename T>
-class TSiteItemList : public TOwningList<T> {
+template <typename T> class TSiteItemList : public TOwningList<T> {
 public:
     int IndexOfUID(const TGuid& uid) const {
         for (int i = 0; i < this->Count(); ++i)
@@ -54,8 +53,7 @@ public:
             this->Add(std::move(copy));
         }
     }
-    template <typename Out>
-    void WriteElements(Out& out) const {
+    template <typename Out> void WriteElements(Out& out) const {
         for (const auto& item : *this)
             out.ElementObject([&](auto& element) { item->WriteMembers(element); });
     }
@@ -74,8 +72,7 @@ public:
     void Assign(const TLightingConnection& source);
     std::unique_ptr<TLightingConnection> CreateCopy() const;
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     const std::string& GetConnectionName() const { return fConnectionName; }
@@ -121,8 +118,7 @@ public:
     void Clear();
     void Assign(const TLightingZone& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TLightingConnection* AddLightingConnection(const std::string& name);
@@ -173,8 +169,7 @@ public:
     void Clear();
     void Assign(const TPhysicalSpace& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TLightingZone* AddLightingZone(const std::string& name);
@@ -226,8 +221,7 @@ public:
     void Clear();
     void Assign(const TFloor& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TPhysicalSpace* AddPhysicalSpace(const std::string& name);
@@ -276,8 +270,7 @@ public:
     void Clear();
     void Assign(const TBuilding& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
 
     TFloor* AddFloor(const std::string& name);
@@ -322,8 +315,7 @@ public:
     void Clear();
     void Assign(const TSite& source);
     json ToJSON() const;
-    template <typename Out>
-    void WriteMembers(Out& out) const;
+    template <typename Out> void WriteMembers(Out& out) const;
     bool FromJSON(const json& source);
     // Exchanges the contents; the objects keep their identity.
     void Swap(TSite& other) noexcept;

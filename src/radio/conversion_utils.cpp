@@ -59,11 +59,17 @@ int64_t DynamicByteArrayToSignedInt(const TDynamicByteArray& array) {
     return static_cast<int64_t>(value);
 }
 
-bool DynamicByteArraysEqual(const TDynamicByteArray& a, const TDynamicByteArray& b) { return a == b; }
+bool DynamicByteArraysEqual(const TDynamicByteArray& a, const TDynamicByteArray& b) {
+    return a == b;
+}
 
-void DynamicByteArrayCopy(const TDynamicByteArray& source, TDynamicByteArray& dest) { dest = source; }
+void DynamicByteArrayCopy(const TDynamicByteArray& source, TDynamicByteArray& dest) {
+    dest = source;
+}
 
-void DynamicByteArrayReverse(TDynamicByteArray& array) { std::reverse(array.begin(), array.end()); }
+void DynamicByteArrayReverse(TDynamicByteArray& array) {
+    std::reverse(array.begin(), array.end());
+}
 
 json DynamicByteArrayToJSONArray(const TDynamicByteArray& array) {
     json result = json::array();
@@ -72,8 +78,7 @@ json DynamicByteArrayToJSONArray(const TDynamicByteArray& array) {
     return result;
 }
 
-bool DynamicByteArraysEqualAsLegacyControllerWithSubLinkTables(const TDynamicByteArray& a,
-                                                               const TDynamicByteArray& b) {
+bool DynamicByteArraysEqualAsLegacyControllerWithSubLinkTables(const TDynamicByteArray& a, const TDynamicByteArray& b) {
     constexpr size_t kEntries = 20, kEntrySize = 12;
     if (a.size() != kEntries * kEntrySize || b.size() != kEntries * kEntrySize)
         return false;

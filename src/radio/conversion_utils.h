@@ -20,8 +20,8 @@ using json = nlohmann::ordered_json;
 TDynamicByteArray IntToDynamicByteArray(int64_t value, int length);
 TDynamicByteArray IntToDynamicByteArray(uint64_t value, int length);
 template <typename T>
-    requires std::is_integral_v<T> && (!std::is_same_v<T, int64_t>) && (!std::is_same_v<T, uint64_t>)
-TDynamicByteArray IntToDynamicByteArray(T value, int length) {
+requires std::is_integral_v<T> &&(!std::is_same_v<T, int64_t>)&&(!std::is_same_v<T, uint64_t>)TDynamicByteArray
+    IntToDynamicByteArray(T value, int length) {
     if constexpr (std::is_signed_v<T>)
         return IntToDynamicByteArray(static_cast<int64_t>(value), length);
     else
@@ -41,7 +41,9 @@ double MapValueToNewRange(double value, double fromMin, double fromMax, double t
 
 // Hex helpers shared by the CLI, the simulator and the tests.
 std::string BytesToHex(const uint8_t* data, size_t size);
-inline std::string BytesToHex(const TDynamicByteArray& bytes) { return BytesToHex(bytes.data(), bytes.size()); }
+inline std::string BytesToHex(const TDynamicByteArray& bytes) {
+    return BytesToHex(bytes.data(), bytes.size());
+}
 // Whitespace is ignored; raises EConvertError on anything else that is not a pair of hex digits.
 TDynamicByteArray HexToBytes(std::string_view text);
 

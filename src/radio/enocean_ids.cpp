@@ -75,13 +75,17 @@ TEnOceanRadioId StringToRadioId(std::string_view text) {
     return Uint32ToRadioId(p.negative ? static_cast<uint32_t>(~p.magnitude + 1) : static_cast<uint32_t>(p.magnitude));
 }
 
-TEnOceanRemanSecurityCode StringToUnlockCode(std::string_view text) { return StringToRadioId(text); }
+TEnOceanRemanSecurityCode StringToUnlockCode(std::string_view text) {
+    return StringToRadioId(text);
+}
 
 uint32_t RadioIdToUint32(const TEnOceanRadioId& radioId) {
     return uint32_t(radioId[0]) | uint32_t(radioId[1]) << 8 | uint32_t(radioId[2]) << 16 | uint32_t(radioId[3]) << 24;
 }
 
-uint64_t RadioIdToUint64(const TEnOceanRadioId& radioId) { return RadioIdToUint32(radioId); }
+uint64_t RadioIdToUint64(const TEnOceanRadioId& radioId) {
+    return RadioIdToUint32(radioId);
+}
 
 TEnOceanRadioId Uint32ToRadioId(uint32_t value) {
     return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
@@ -146,7 +150,9 @@ int TEnOceanRadioIdEeps::IndexOf(const TEnOceanEEP& eep) const {
     return it == fEEPs.end() ? -1 : static_cast<int>(it - fEEPs.begin());
 }
 
-void TEnOceanRadioIdEeps::SortEEPs() { std::stable_sort(fEEPs.begin(), fEEPs.end(), TEnOceanEEPComparer()); }
+void TEnOceanRadioIdEeps::SortEEPs() {
+    std::stable_sort(fEEPs.begin(), fEEPs.end(), TEnOceanEEPComparer());
+}
 
 const TEnOceanEEP& TEnOceanRadioIdEeps::GetEEPs(int index) const {
     if (index < 0 || index >= Count())

@@ -31,8 +31,8 @@ json ChannelType(int id, const char* name) {
     return {{"DeviceChannelTypeId", id}, {"DeviceChannelTypeName", name}, {"IsMsc", false}};
 }
 
-json Channel(int uid, int libraryUid, int index, int type, const std::string& controlPoint,
-             std::vector<std::string> rx, std::vector<std::string> tx, json settings = json::array()) {
+json Channel(int uid, int libraryUid, int index, int type, const std::string& controlPoint, std::vector<std::string> rx,
+             std::vector<std::string> tx, json settings = json::array()) {
     json processed = json::array();
     if (type == 1)
         processed.push_back(ChannelType(3, "HMI"));
@@ -150,22 +150,25 @@ json SmallProject() {
                             {"LightingZoneUID", Guid(10 + z)},
                             {"ConnectionName", "a"},
                             {"Tag", -1}}}}});
-    json siteObject = {
-        {"UID", site},
-        {"SiteName", "Werk Süd"},
-        {"Tag", -1},
-        {"Buildings",
-         {{{"UID", building},
-           {"SiteUID", site},
-           {"BuildingName", "Halle"},
-           {"Tag", -1},
-           {"Floors",
-            {{{"UID", floor},
-              {"BuildingUID", building},
-              {"FloorName", "EG"},
-              {"Tag", -1},
-              {"PhysicalSpaces",
-               {{{"UID", space}, {"FloorUID", floor}, {"SpaceName", "Raum 1"}, {"Tag", -1}, {"LightingZones", zones}}}}}}}}}}};
+    json siteObject = {{"UID", site},
+                       {"SiteName", "Werk Süd"},
+                       {"Tag", -1},
+                       {"Buildings",
+                        {{{"UID", building},
+                          {"SiteUID", site},
+                          {"BuildingName", "Halle"},
+                          {"Tag", -1},
+                          {"Floors",
+                           {{{"UID", floor},
+                             {"BuildingUID", building},
+                             {"FloorName", "EG"},
+                             {"Tag", -1},
+                             {"PhysicalSpaces",
+                              {{{"UID", space},
+                                {"FloorUID", floor},
+                                {"SpaceName", "Raum 1"},
+                                {"Tag", -1},
+                                {"LightingZones", zones}}}}}}}}}}};
     json controller = Device(100, space, 1, "0181A2B3",
                              {Channel(150, 500, 0, 0, kNone, {}, {}, {Setting(600, 500)}),
                               Channel(101, 501, 1, 1, Guid(20), {"F6-02-01"}, {})});
@@ -259,7 +262,8 @@ TEST_F(ProjectCliTest, CheckReportsBrokenReferences) {
     EXPECT_EQ(sound.Lines.back()["problems"], 0);
 
     json broken = SmallProject();
-    broken["ProjectDevices"]["ChannelLinks"].push_back({{"SenderChannelId", Guid(777)}, {"ReceiverChannelId", Guid(101)}});
+    broken["ProjectDevices"]["ChannelLinks"].push_back(
+        {{"SenderChannelId", Guid(777)}, {"ReceiverChannelId", Guid(101)}});
     broken["Site"]["Buildings"][0]["Floors"][0]["PhysicalSpaces"][0]["LightingZones"][1]["ZoneName"] = "ZONE 1";
     const CliResult check = Project("check '" + Write("broken.bpf", broken.dump()) + "'");
     EXPECT_EQ(check.ExitCode, 1);

@@ -44,7 +44,9 @@ protected:
     std::optional<std::string> fOldDataHome;
 };
 
-inline json SampleDocument() { return json::parse(ShippedLibraryDocument()); }
+inline json SampleDocument() {
+    return json::parse(ShippedLibraryDocument());
+}
 
 // Builds a library file from a document; fails the test when the build fails.
 inline void BuildLibrary(const json& document, const std::string& path) {

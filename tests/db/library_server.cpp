@@ -10,7 +10,8 @@
 
 namespace brevanti::testing {
 
-LibraryTestServer::LibraryTestServer(Reply reply) : fReply(std::move(reply)), fServer(std::make_unique<httplib::Server>()) {
+LibraryTestServer::LibraryTestServer(Reply reply)
+    : fReply(std::move(reply)), fServer(std::make_unique<httplib::Server>()) {
     fServer->Get(LibraryResourcePath(), [this](const httplib::Request&, httplib::Response& response) {
         std::unique_lock lock(fMutex);
         ++fRequests;
@@ -27,7 +28,9 @@ LibraryTestServer::LibraryTestServer(Reply reply) : fReply(std::move(reply)), fS
     client.Get("/ready");
 }
 
-LibraryTestServer::~LibraryTestServer() { Stop(); }
+LibraryTestServer::~LibraryTestServer() {
+    Stop();
+}
 
 int LibraryTestServer::Requests() const {
     std::lock_guard lock(fMutex);

@@ -96,9 +96,8 @@ TEST(SqliteDatabaseTest, OpeningNeverCreatesAFileUnlessAsked) {
 
 TEST(SqliteDatabaseTest, OnlyPlainIdentifiersAreAccepted) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"DeviceType", true}, {"_x1", true},          {"Param_Instance2", true}, {"", false},
-        {"1Table", false},    {"Device Type", false}, {"a\"b", false},           {"x;DROP", false},
-        {"dbo.T", false},     {"T\xC3\xA4", false},
+        {"DeviceType", true},   {"_x1", true},   {"Param_Instance2", true}, {"", false},      {"1Table", false},
+        {"Device Type", false}, {"a\"b", false}, {"x;DROP", false},         {"dbo.T", false}, {"T\xC3\xA4", false},
     };
     for (const auto& [name, plain] : cases) {
         EXPECT_EQ(IsPlainSqlIdentifier(name), plain) << name;

@@ -34,7 +34,7 @@ struct LiveGateway {
     explicit LiveGateway(TGatewayTiming timing) {
         TGatewayOptions options;
         options.Timing = timing;
-        options.ListPorts = [this] { return ports; };  // runs on the UI thread, like the test
+        options.ListPorts = [this] { return ports; }; // runs on the UI thread, like the test
         gateway = std::make_unique<TEnOceanSerialInterface>(loop, std::make_unique<TSerialPort>(loop), options);
         controller = std::make_unique<TGatewayConnectionController>(*gateway);
         loop.SetUnhandledExceptionHandler([this](std::exception_ptr e) { controller->ProcessUnhandledException(e); });
@@ -59,8 +59,8 @@ TEST(GatewayEndToEnd, ConnectFindsTheGatewayOnTheThirdPortAndSetsItsMode) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
     EXPECT_EQ(JsonLines(result.Stdout), (std::vector<json>{{{"port", sim.GetGatewayPort()},
-                                                             {"deviceName", "BREVANTI SIM GW 2.11.1.0"},
-                                                             {"chipId", "0181A2B3"}}}));
+                                                            {"deviceName", "BREVANTI SIM GW 2.11.1.0"},
+                                                            {"chipId", "0181A2B3"}}}));
     // One answer window per silent port, then the gateway answers at once.
     EXPECT_GE(elapsed, 2 * timing::kSearchAnswerWindow);
     EXPECT_LT(elapsed, 2 * timing::kSearchAnswerWindow + 2s);
@@ -72,13 +72,16 @@ TEST(GatewayEndToEnd, ConnectFindsTheGatewayOnTheThirdPortAndSetsItsMode) {
 }
 
 TEST(GatewayEndToEnd, MonitorPrintsReceivedPacketsAsDecodeDoes) {
-    TSimProcess sim(json{{"send", json::array({{{"atMs", 300}, {"everyMs", 100}, {"times", 5},
-                                            {"telegram", "A5 00 00 6E 08 01 83 4C 11 00"}, {"rssi", 71}}})}});
+    TSimProcess sim(json{{"send", json::array({{{"atMs", 300},
+                                                {"everyMs", 100},
+                                                {"times", 5},
+                                                {"telegram", "A5 00 00 6E 08 01 83 4C 11 00"},
+                                                {"rssi", 71}}})}});
     auto result = RunProcess({BREVANTI_CLI_PATH, "monitor", "--port", sim.GetGatewayPort(), "--count", "3"}, 20s);
     ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
     auto lines = JsonLines(result.Stdout);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0]["packetType"], 2);  // the answer to the mode command
+    EXPECT_EQ(lines[0]["packetType"], 2); // the answer to the mode command
     for (size_t i = 1; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i]["packetType"], 1);
         EXPECT_EQ(lines[i]["senderId"], "01834C11");

@@ -74,7 +74,7 @@ TEST_F(GatewayInterface, OutboundPacketsAreSpacedButASinglePacketGoesAtOnce) {
         for (size_t i = before + 1; i < writes.size(); ++i)
             EXPECT_GE(writes[i].Time - writes[i - 1].Time, timing::kOutboundTimeDelay);
         if (c.packets == 1) {
-            EXPECT_LT(elapsed, timing::kOutboundTimeDelay);  // no pause after the last packet
+            EXPECT_LT(elapsed, timing::kOutboundTimeDelay); // no pause after the last packet
         }
         EXPECT_EQ(writes.back().Bytes, kRps);
     }
@@ -163,10 +163,10 @@ TEST_F(GatewayInterface, TheRouterDecidesWhatStaysInTheInboundQueueExceptRespons
 TEST_F(GatewayInterface, AnOldPacketStaysUntilTheNextPacketArrives) {
     Receive(kRps);
     clock->Advance(timing::kInboundPacketMaxAge);
-    Receive(kOk);  // exactly 10 s old is not older than 10 s
+    Receive(kOk); // exactly 10 s old is not older than 10 s
     EXPECT_EQ(gateway->GetUnProcessedPacketCount(), 2);
     clock->Advance(1ms);
-    EXPECT_EQ(gateway->GetUnProcessedPacketCount(), 2);  // ageing happens on arrival, not by a timer
+    EXPECT_EQ(gateway->GetUnProcessedPacketCount(), 2); // ageing happens on arrival, not by a timer
     Receive(kOk);
     auto inbound = gateway->GetPacketQueue().Lock();
     ASSERT_EQ(inbound.Count(), 2);

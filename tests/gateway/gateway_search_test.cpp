@@ -73,12 +73,12 @@ struct Search : ::testing::Test {
 TEST_F(Search, FindsTheFirstPortThatAnswersTheReadVersionCommand) {
     struct Case {
         std::vector<std::string> ports;
-        std::string expectedPort;  // empty: no gateway
+        std::string expectedPort; // empty: no gateway
     };
     const Case cases[] = {
         {{"silent1", "silent2", "gw"}, "gw"},
         {{"no-open", "bad-write", "gw", "silent1"}, "gw"},
-        {{"other"}, ""},  // a response that is not a read-version answer does not count
+        {{"other"}, ""}, // a response that is not a read-version answer does not count
         {{}, ""},
     };
     for (const auto& c : cases) {
@@ -112,7 +112,7 @@ TEST_F(Search, TakesTheIdentityFromTheAnswer) {
     EXPECT_EQ(id.DeviceId, "0181A2B3");
     EXPECT_EQ(id.ApiVersion, "2.6.3.0");
     EXPECT_EQ(gateway->GetRadioId(), Uint32ToRadioId(0x0181A2B3));
-    EXPECT_EQ(gateway->GetUnProcessedPacketCount(), 0);  // the answer is consumed
+    EXPECT_EQ(gateway->GetUnProcessedPacketCount(), 0); // the answer is consumed
 }
 
 // Only an answer to this port's command counts: neither one already waiting in the inbound queue nor the late
@@ -163,7 +163,9 @@ struct Controller : Search {
         controller->OnSearchFinished = [this] { ++finished; };
     }
 
-    void WaitForSearches(int count) { EXPECT_TRUE(loop.PumpFor([&] { return finished >= count; }, 5s)); }
+    void WaitForSearches(int count) {
+        EXPECT_TRUE(loop.PumpFor([&] { return finished >= count; }, 5s));
+    }
 
     std::vector<TDynamicByteArray> WritesTo(const std::string& device) {
         std::vector<TDynamicByteArray> bytes;

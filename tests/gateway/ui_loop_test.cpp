@@ -31,7 +31,7 @@ TEST(UiLoop, PostedTasksRunInOrderOnTheUiThreadOnlyWhenPumped) {
 TEST(UiLoop, InvokeRunsOnTheUiThreadAndWaitsOrRunsInlineThere) {
     TUiLoop loop;
     int value = 0;
-    EXPECT_TRUE(loop.Invoke([&] { value = 1; }));  // inline on the UI thread
+    EXPECT_TRUE(loop.Invoke([&] { value = 1; })); // inline on the UI thread
     EXPECT_EQ(value, 1);
 
     std::atomic<bool> returned{false};

@@ -160,9 +160,9 @@ TEST(MapText, ParsesTheLibraryFormAndRejectsMalformedText) {
         bool ok;
     };
     const Case enumerationCases[] = {
-        {"", true},        {"0:0;1:255", true}, {"3:-2147483648", true}, {"1:2;3", false}, {"1:2;1:3", false},
-        {"a:1", false},    {"1:", false},       {"1:2;", false},         {"-1:0", false},   {"1:2147483648", false},
-        {"1:2:3", false},
+        {"", true},         {"0:0;1:255", true},     {"3:-2147483648", true}, {"1:2;3", false},
+        {"1:2;1:3", false}, {"a:1", false},          {"1:", false},           {"1:2;", false},
+        {"-1:0", false},    {"1:2147483648", false}, {"1:2:3", false},
     };
     for (const Case& c : enumerationCases) {
         TDbParameterInstance instance;
@@ -192,9 +192,9 @@ TEST(Version, TextFormAndOrder) {
         const char* text;
         const char* printed; // nullptr: rejected
     };
-    const Case cases[] = {{"1.2", "1.2.0.0"},  {"2", "2.0.0.0"},   {"1.2.3.4", "1.2.3.4"}, {"1.2.3.4.5", nullptr},
-                          {"1..2", nullptr},   {"1.-2", nullptr},  {"", nullptr},          {"1.+2", nullptr},
-                          {"1. 2", nullptr},   {"99999999999", nullptr}};
+    const Case cases[] = {{"1.2", "1.2.0.0"}, {"2", "2.0.0.0"},        {"1.2.3.4", "1.2.3.4"}, {"1.2.3.4.5", nullptr},
+                          {"1..2", nullptr},  {"1.-2", nullptr},       {"", nullptr},          {"1.+2", nullptr},
+                          {"1. 2", nullptr},  {"99999999999", nullptr}};
     for (const Case& c : cases) {
         if (c.printed) {
             EXPECT_EQ(TNvxVersion(c.text).ToString(), c.printed);
@@ -279,10 +279,18 @@ TEST(DeviceType, ReadingFailsOnBadMembersAndKeepsWhatCameBefore) {
         json value;
     };
     const Case cases[] = {
-        {"MaxBlockSizeTx", 12.5},       {"MaxBlockSizeTx", 4294967296.0}, {"MaxBlockSizeTx", 0},
-        {"ControlPowerSupplied", -1},   {"MaxLinkEntries", "4"},          {"LinkTableType", 5},
-        {"LinkTableType", -1},          {"HasZoneWheel", 1},              {"UID", "{nope}"},
-        {"AuxPowerConsumed", nullptr},  {"MaxBlockSizeRx", 2147483648.0}, {"LinkTableType", 1.5},
+        {"MaxBlockSizeTx", 12.5},
+        {"MaxBlockSizeTx", 4294967296.0},
+        {"MaxBlockSizeTx", 0},
+        {"ControlPowerSupplied", -1},
+        {"MaxLinkEntries", "4"},
+        {"LinkTableType", 5},
+        {"LinkTableType", -1},
+        {"HasZoneWheel", 1},
+        {"UID", "{nope}"},
+        {"AuxPowerConsumed", nullptr},
+        {"MaxBlockSizeRx", 2147483648.0},
+        {"LinkTableType", 1.5},
     };
     for (const Case& c : cases) {
         json bad = good;

@@ -61,6 +61,8 @@ inline void WriteBytes(const std::string& fileName, const std::string& bytes) {
     out << bytes;
 }
 
-inline TGuid G(const char* text) { return TGuid::Parse(text); }
+inline TGuid G(const char* text) {
+    return TGuid::Parse(text);
+}
 
 } // namespace brevanti::test

@@ -38,8 +38,7 @@ public:
     std::vector<std::string> Shown;
 
 private:
-    template <typename T>
-    static T Pop(std::deque<T>& queue, T fallback) {
+    template <typename T> static T Pop(std::deque<T>& queue, T fallback) {
         if (queue.empty())
             return fallback;
         T value = queue.front();
@@ -58,9 +57,7 @@ protected:
         };
         fDocument.OnStatesChanged = [this] { ++fStateRefreshes; };
     }
-    std::string Name(const std::string& file) const {
-        return std::filesystem::path(file).filename().string();
-    }
+    std::string Name(const std::string& file) const { return std::filesystem::path(file).filename().string(); }
 
     test::SeededGuids fGuids;
     test::TempFolder fFolder;
@@ -320,8 +317,18 @@ TEST_F(Cascades, TheCheckerNamesEachKindOfDamage) {
          "names no channel"},
         {"control point to a missing channel",
          [](TBrevantiProject& p) {
-             p.Site().Buildings().Items(1).Floors().Items(1).PhysicalSpaces().Items(1).LightingZones().Items(0)
-                 .LightingConnections().Items(0).SetChannelUID(TGuid::NewGuid());
+             p.Site()
+                 .Buildings()
+                 .Items(1)
+                 .Floors()
+                 .Items(1)
+                 .PhysicalSpaces()
+                 .Items(1)
+                 .LightingZones()
+                 .Items(0)
+                 .LightingConnections()
+                 .Items(0)
+                 .SetChannelUID(TGuid::NewGuid());
          },
          "names no project channel"},
         {"one-sided assignment",

@@ -158,8 +158,8 @@ TEST(SettingValue, RoundTripsEveryByteOfAnEnumerationWithNegativeRawValues) {
 }
 
 TEST(SettingValue, RoundHalfEven) {
-    const std::pair<double, double> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.49, 0}, {1.51, 2},
-                                               {127.5, 128}, {-0.5, 0}};
+    const std::pair<double, double> cases[] = {{2.5, 2},  {3.5, 4},  {-2.5, -2},   {-3.5, -4},
+                                               {0.49, 0}, {1.51, 2}, {127.5, 128}, {-0.5, 0}};
     for (const auto& [value, rounded] : cases)
         EXPECT_EQ(RoundHalfEven(value), rounded) << value;
 }

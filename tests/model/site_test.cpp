@@ -41,12 +41,10 @@ TEST(Site, RenamesCheckConflictsWithTheSameComparison) {
     };
     const Case cases[] = {
         {"Floor 1", "FLOOR 1", true}, // another case of its own name
-        {"FLOOR 1", "Floor 2", false},
-        {"FLOOR 1", "floor 2", false},
-        {"Nowhere", "Floor 9", false},
-        {"étage", "ÉTAGE", true},
-        {"Floor 2", "étage", false}, // taken under the case-insensitive comparison, not only in ASCII
-        {"Floor 2", "Etage", true},  // an accent makes a different name
+        {"FLOOR 1", "Floor 2", false}, {"FLOOR 1", "floor 2", false}, {"Nowhere", "Floor 9", false},
+        {"étage", "ÉTAGE", true},      {"Floor 2", "étage", false}, // taken under the case-insensitive comparison, not
+                                                                    // only in ASCII
+        {"Floor 2", "Etage", true},                                 // an accent makes a different name
     };
     for (const Case& c : cases)
         EXPECT_EQ(building.RenameFloor(c.from, c.to), c.ok) << c.from << " -> " << c.to;
@@ -67,8 +65,9 @@ TEST(Site, DefaultChildrenCarryTheirParents) {
     TLightingZone& zone = space.LightingZones().Items(0);
     ASSERT_EQ(zone.LightingConnections().Count(), 1);
     TLightingConnection& point = zone.LightingConnections().Items(0);
-    EXPECT_EQ(std::make_tuple(floor.GetFloorName(), space.GetSpaceName(), zone.GetZoneName(), point.GetConnectionName()),
-              std::make_tuple("Floor 1", "Room 1", "Zone 1", "a"));
+    EXPECT_EQ(
+        std::make_tuple(floor.GetFloorName(), space.GetSpaceName(), zone.GetZoneName(), point.GetConnectionName()),
+        std::make_tuple("Floor 1", "Room 1", "Zone 1", "a"));
     EXPECT_EQ(building->GetSiteUID(), site.GetUID());
     EXPECT_EQ(floor.GetBuildingUID(), building->GetUID());
     EXPECT_EQ(space.GetFloorUID(), floor.GetUID());
@@ -137,8 +136,8 @@ TEST(Site, SortsEveryLevelByNameIgnoringCase) {
     for (const char* name : {"b", "Ä", "a", "C"})
         site.AddBuilding(name)->AddFloor(name)->AddPhysicalSpace(name)->AddLightingZone("z")->AddLightingConnection(
             name);
-    TLightingZone& zone = *site.Buildings().Items(0).Floors().Items(0).PhysicalSpaces().Items(0).LightingZones().ByName(
-        "z");
+    TLightingZone& zone =
+        *site.Buildings().Items(0).Floors().Items(0).PhysicalSpaces().Items(0).LightingZones().ByName("z");
     for (const char* name : {"q", "P", "o"})
         zone.AddLightingConnection(name);
     site.SortByName();

@@ -83,9 +83,9 @@ TEST(ByteArrays, IntegerConversions) {
         {-2, 3, {0xFE, 0xFF, 0xFF}},
         {-70000, 3, {0x90, 0xEE, 0xFE}},
         {300, 2, {0x2C, 0x01}},
-        {300, 1, {0x2C, 0x01}},       // grows rather than cut
+        {300, 1, {0x2C, 0x01}}, // grows rather than cut
         {0x1234, 1, {0x34, 0x12}},
-        {-200, 1, {0x38, 0xFF}},      // a negative value is not cut either
+        {-200, 1, {0x38, 0xFF}}, // a negative value is not cut either
         {-128, 1, {0x80}},
         {0, 2, {0x00, 0x00}},
         {INT64_MIN, 8, {0, 0, 0, 0, 0, 0, 0, 0x80}},
@@ -120,8 +120,10 @@ TEST(ByteArrays, IntegerConversions) {
 
 TEST(ByteArrays, LegacyLinkTableComparison) {
     TDynamicByteArray a(240, 0);
-    a[4] = 0xF6; a[5] = 0x02;                     // entry 0: rocker
-    a[12 + 4] = 0xA5; a[12 + 5] = 0x07;           // entry 1: sensor
+    a[4] = 0xF6;
+    a[5] = 0x02; // entry 0: rocker
+    a[12 + 4] = 0xA5;
+    a[12 + 5] = 0x07; // entry 1: sensor
     auto b = a;
     b[12 + 7] = 0x55;
     EXPECT_TRUE(DynamicByteArraysEqualAsLegacyControllerWithSubLinkTables(a, b));

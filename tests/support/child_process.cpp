@@ -118,7 +118,7 @@ std::optional<int> TChildProcess::Wait(std::chrono::milliseconds timeout) {
             pollfd pfd{pidfd, POLLIN, 0};
             ::poll(&pfd, 1, static_cast<int>(left.count()));
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // kernels without pidfd
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // kernels without pidfd
         }
     }
     if (pidfd >= 0)

@@ -10,7 +10,7 @@
 namespace brevanti::test {
 
 struct TProcessResult {
-    int ExitCode = -1;  // -1 when it had to be killed
+    int ExitCode = -1; // -1 when it had to be killed
     std::string Stdout;
     std::string Stderr;
 };
@@ -20,7 +20,7 @@ class TChildProcess {
 public:
     // Raises std::runtime_error when the program cannot be started.
     explicit TChildProcess(const std::vector<std::string>& argv);
-    ~TChildProcess();  // kills the program if it still runs
+    ~TChildProcess(); // kills the program if it still runs
     TChildProcess(const TChildProcess&) = delete;
     TChildProcess& operator=(const TChildProcess&) = delete;
 

@@ -2,7 +2,8 @@
 
 namespace brevanti::test {
 
-TDynamicByteArray Esp3Frame(TPacketTypeESP3 type, const TDynamicByteArray& data, const TDynamicByteArray& optionalData) {
+TDynamicByteArray Esp3Frame(TPacketTypeESP3 type, const TDynamicByteArray& data,
+                            const TDynamicByteArray& optionalData) {
     TDynamicByteArray frame = {kEsp3SyncByte, static_cast<uint8_t>(data.size() >> 8),
                                static_cast<uint8_t>(data.size() & 0xFF), static_cast<uint8_t>(optionalData.size()),
                                static_cast<uint8_t>(type)};

@@ -13,8 +13,7 @@ TDynamicByteArray Esp3Frame(TPacketTypeESP3 type, const TDynamicByteArray& data,
                             const TDynamicByteArray& optionalData = {});
 
 // The gateway's answer to the read-version command.
-TDynamicByteArray ReadVersionAnswer(const std::string& description, std::array<uint8_t, 4> appVersion,
-                                    uint32_t chipId);
+TDynamicByteArray ReadVersionAnswer(const std::string& description, std::array<uint8_t, 4> appVersion, uint32_t chipId);
 
 // The read-version command and the set-mode command as the host writes them.
 TDynamicByteArray ReadVersionCommand();

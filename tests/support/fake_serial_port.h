@@ -75,7 +75,7 @@ private:
         TDynamicByteArray Bytes;
     };
 
-    void PushChunk(uint64_t serial, TDynamicByteArray bytes);  // with fMutex held
+    void PushChunk(uint64_t serial, TDynamicByteArray bytes); // with fMutex held
     void LineLoop(std::stop_token stop);
 
     IUiDispatcher& fUi;

@@ -21,7 +21,7 @@ class TSimProcess {
 public:
     // Starts the simulator; raises std::runtime_error when it does not print its ports within a few seconds.
     explicit TSimProcess(const json& scenario = json::object());
-    ~TSimProcess();  // ends it by closing its stdin (killing it if it lingers)
+    ~TSimProcess(); // ends it by closing its stdin (killing it if it lingers)
 
     const std::string& GetGatewayPort() const { return fGatewayPort; }
     const std::vector<std::string>& GetSilentPorts() const { return fSilentPorts; }

@@ -15,10 +15,10 @@ namespace brevanti::sim {
 
 // What an extension of the simulator (air traffic, simulated controllers and transmitters) gets to work with.
 struct TSimContext {
-    TSimGateway& Gateway;      // register packet handlers, send to the host
-    TSimScheduler& Scheduler;  // timed actions
+    TSimGateway& Gateway;     // register packet handlers, send to the host
+    TSimScheduler& Scheduler; // timed actions
     TSimLog& Log;
-    const json& Scenario;      // the whole scenario document; each extension reads its own members
+    const json& Scenario; // the whole scenario document; each extension reads its own members
 };
 
 class ISimExtension {

@@ -6,9 +6,12 @@ namespace brevanti::sim {
 
 std::unique_ptr<TPacketESP3> MakeFrame(TPacketTypeESP3 type, const TDynamicByteArray& data,
                                        const TDynamicByteArray& optionalData) {
-    TDynamicByteArray bytes = {kEsp3SyncByte, static_cast<uint8_t>(data.size() >> 8),
-                               static_cast<uint8_t>(data.size() & 0xFF), static_cast<uint8_t>(optionalData.size()),
-                               static_cast<uint8_t>(type), 0};
+    TDynamicByteArray bytes = {kEsp3SyncByte,
+                               static_cast<uint8_t>(data.size() >> 8),
+                               static_cast<uint8_t>(data.size() & 0xFF),
+                               static_cast<uint8_t>(optionalData.size()),
+                               static_cast<uint8_t>(type),
+                               0};
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.insert(bytes.end(), optionalData.begin(), optionalData.end());
     bytes.push_back(0);
@@ -59,8 +62,8 @@ void TSimGateway::SendRaw(const TDynamicByteArray& bytes, std::chrono::milliseco
     });
 }
 
-void TSimGateway::SendRadioTelegram(const TDynamicByteArray& telegram, const TEnOceanRadioId& destination,
-                                    uint8_t rssi, std::chrono::milliseconds delay) {
+void TSimGateway::SendRadioTelegram(const TDynamicByteArray& telegram, const TEnOceanRadioId& destination, uint8_t rssi,
+                                    std::chrono::milliseconds delay) {
     // Sub-telegram count 1, destination most significant byte first, signal strength, security level 0.
     TDynamicByteArray optional = {1, destination[3], destination[2], destination[1], destination[0], rssi, 0};
     SendPacket(*MakeFrame(TPacketTypeESP3::ptRadioERP1, telegram, optional), delay);

@@ -9,7 +9,8 @@ namespace brevanti::sim {
 TSimLink::TSimLink(std::string name, TSimScheduler& scheduler, TSimLog& log, const TSimFaults& faults, uint32_t seed)
     : fName(std::move(name)), fScheduler(scheduler), fLog(log), fFaults(faults), fRandom(seed) {
     fBroker.OnPacketReceived = [this](TEnOceanPacketBroker&, const TPacketESP3& packet) {
-        json fields = {{"port", fName}, {"packetType", static_cast<int>(packet.GetPacketType())},
+        json fields = {{"port", fName},
+                       {"packetType", static_cast<int>(packet.GetPacketType())},
                        {"hex", BytesToHex(packet.GetByteArray())}};
         if (packet.GetPacketType() == TPacketTypeESP3::ptCommonCommand && packet.GetDataLength() > 0)
             fields["commonCommand"] = packet.GetBytes(kEsp3HeaderSize);
@@ -33,7 +34,7 @@ void TSimLink::ReadFromHost() {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return;  // EAGAIN: all read; EIO: no host has the port open
+        return; // EAGAIN: all read; EIO: no host has the port open
     }
 }
 
@@ -83,7 +84,8 @@ void TSimLink::Enqueue(const TDynamicByteArray& bytes) {
         if (fFaults.Chunking == TSimChunking::scBytes)
             size = 1;
         else if (fFaults.Chunking == TSimChunking::scRandom)
-            size = std::min(size, static_cast<size_t>(std::uniform_int_distribution<int>(1, fFaults.MaxChunk)(fRandom)));
+            size =
+                std::min(size, static_cast<size_t>(std::uniform_int_distribution<int>(1, fFaults.MaxChunk)(fRandom)));
         fChunks.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
                              bytes.begin() + static_cast<std::ptrdiff_t>(pos + size));
         pos += size;

@@ -21,7 +21,8 @@ bool TSimLog::OpenFile(const std::string& path) {
 
 void TSimLog::Write(const std::string& event, json fields) {
     json line = json::object();
-    line["t"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fStart).count();
+    line["t"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fStart).count();
     line["event"] = event;
     for (auto& [key, value] : fields.items())
         line[key] = value;

@@ -10,7 +10,7 @@ namespace brevanti::sim {
 // so that a host closing and reopening the port is no hang-up for the simulator and the raw line settings persist.
 class TSimPty {
 public:
-    TSimPty();  // raises std::runtime_error when no pty can be made
+    TSimPty(); // raises std::runtime_error when no pty can be made
     ~TSimPty();
     TSimPty(const TSimPty&) = delete;
     TSimPty& operator=(const TSimPty&) = delete;

@@ -9,8 +9,8 @@ namespace {
 
 struct TSendItem {
     std::chrono::milliseconds At{0};
-    std::chrono::milliseconds Every{0};  // 0: once
-    int Times = 0;                       // with Every: how often in all; 0: until the simulator ends
+    std::chrono::milliseconds Every{0}; // 0: once
+    int Times = 0;                      // with Every: how often in all; 0: until the simulator ends
     TDynamicByteArray Bytes;
     bool IsTelegram = false;
     TEnOceanRadioId Destination = kBroadcastRadioId;
@@ -25,8 +25,8 @@ int64_t Number(const json& item, const char* key, int64_t fallback, int64_t min,
     if (!item.contains(key))
         return fallback;
     if (!item[key].is_number_integer() || item[key].get<int64_t>() < min || item[key].get<int64_t>() > max)
-        Fail(index, std::string(key) + " must be a whole number from " + std::to_string(min) + " to " +
-                        std::to_string(max));
+        Fail(index,
+             std::string(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
     return item[key].get<int64_t>();
 }
 

@@ -124,8 +124,7 @@ json PacketToJson(const TPacketESP3& packet) {
     if (const auto* radio = dynamic_cast<const TPacketRadioERP1*>(&packet)) {
         AddRadioMembers(*radio, out);
         out["telegram"] = TelegramToJson(packet);
-    }
-    else if (const auto* response = dynamic_cast<const TPacketResponse*>(&packet))
+    } else if (const auto* response = dynamic_cast<const TPacketResponse*>(&packet))
         AddResponseMembers(*response, out);
     else if (const auto* remote = dynamic_cast<const TPacketRemoteCommand*>(&packet))
         AddRemoteCommandMembers(*remote, out);

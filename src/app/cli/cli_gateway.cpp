@@ -76,9 +76,8 @@ public:
     explicit TGatewaySession(const std::vector<std::string>& ports)
         : fGateway(fLoop, std::make_unique<TSerialPort>(fLoop), Options(ports)), fController(fGateway) {
         // As in the desktop application: a serial error that escapes to the loop means the gateway is lost.
-        fLoop.SetUnhandledExceptionHandler([this](std::exception_ptr error) {
-            fController.ProcessUnhandledException(error);
-        });
+        fLoop.SetUnhandledExceptionHandler(
+            [this](std::exception_ptr error) { fController.ProcessUnhandledException(error); });
         fController.OnSearchFinished = [this] { fSearchFinished = true; };
     }
 

@@ -6,8 +6,8 @@
 namespace brevanti {
 
 struct TSerialPortInfo {
-    std::string Port;         // device path, for example /dev/ttyUSB0
-    std::string Description;  // maker and product of a USB device, else the driver name; may be empty
+    std::string Port;        // device path, for example /dev/ttyUSB0
+    std::string Description; // maker and product of a USB device, else the driver name; may be empty
 };
 
 // The serial ports that have a device behind them (/sys/class/tty/*/device), in natural name order (ttyUSB2 before

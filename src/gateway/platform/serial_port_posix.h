@@ -39,7 +39,7 @@ private:
     struct TReceived {
         std::mutex Mutex;
         TDynamicByteArray Bytes;
-        uint64_t Serial = 0;  // the connection the bytes came from
+        uint64_t Serial = 0; // the connection the bytes came from
         bool DeliveryQueued = false;
     };
 
@@ -52,13 +52,13 @@ private:
 
     IUiDispatcher& fUi;
     const std::chrono::milliseconds fWriteTimeout;
-    mutable std::mutex fPortMutex;  // open, close, write and the device name
+    mutable std::mutex fPortMutex; // open, close, write and the device name
     std::string fDeviceName;
     std::string fLastError;
     int fFd = -1;
     int fWakeFd = -1;
     uint64_t fSerialCounter = 0;
-    std::atomic<uint64_t> fOpenSerial{0};  // serial of the open connection, 0 while closed
+    std::atomic<uint64_t> fOpenSerial{0}; // serial of the open connection, 0 while closed
     std::shared_ptr<TReceived> fReceived = std::make_shared<TReceived>();
     std::jthread fReader;
 };
