@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 #include <sys/resource.h>
 
@@ -123,6 +124,45 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
     TBrevantiProject untouched;
     EXPECT_FALSE(ReadProjectFromFile(untouched, fFolder.File("missing.bpf")));
     EXPECT_FALSE(ReadProjectFromFile(untouched, fFolder.Path().string()));
+}
+
+// A file spelled by hand, not by this writer, so that a member name, member order, escape or number form that the
+// writer and reader get wrong in the same way still shows: every setting kind, the three maps, MSC channels, escapes,
+// characters beyond the BMP, a lower-case address and empty child lists.
+TEST_F(ProjectFile, AFileWrittenByHandResavesByteForByte) {
+    const std::string source = (std::filesystem::path(__FILE__).parent_path() / "data" / "hand_written.bpf").string();
+    const std::string bytes = ReadBytes(source);
+    ASSERT_FALSE(bytes.empty()) << source;
+    TBrevantiProject read;
+    ASSERT_TRUE(ReadProjectFromFile(read, source));
+    EXPECT_TRUE(CheckProjectInvariants(read).empty());
+    const std::string resaved = fFolder.File("resaved.bpf");
+    ASSERT_TRUE(WriteProjectToFile(read, resaved));
+    EXPECT_EQ(ReadBytes(resaved), bytes);
+
+    // Members that would round-trip even when read into each other's fields: the encoded bytes and the maps.
+    const TDbDevice& controller = read.Devices().Items(0);
+    std::vector<std::string> encoded;
+    for (int c = 0; c < 2; ++c) {
+        for (const auto& setting : controller.Channels().Items(c).Settings()) {
+            TDynamicByteArray setBytes;
+            EXPECT_TRUE(setting->ValueToEngineeringByteArray(setBytes));
+            encoded.push_back(BytesToHex(setBytes));
+        }
+    }
+    EXPECT_EQ(encoded, (std::vector<std::string>{"37", "FF", "01", "1FFF", "A005", "0003", "1EB851EB", "00"}));
+    const TProjectDeviceSetting& fade = controller.Channels().Items(0).Settings().Items(1);
+    EXPECT_EQ(fade.ParameterInstance().EnumerationMap(),
+              (std::map<uint32_t, int32_t>{{0, 0}, {1, 16}, {2, 255}, {3, -1}}));
+    EXPECT_EQ(fade.ParameterDefn().Enumerations().at(1), "Langsam \u2013 2 s");
+    EXPECT_EQ(fade.PhysicalSetting().DIPSwitchEnumerationMap(),
+              (std::map<uint8_t, uint8_t>{{0, 0}, {1, 4}, {2, 8}, {3, 12}}));
+    const TDbDeviceChannel& output = controller.Channels().Items(1).Channel();
+    EXPECT_EQ(output.GetMSCFunctionsRxMask(), 1u);
+    EXPECT_EQ(output.GetMSCFunctionsTxMask(), 0u);
+    const TDbDevice& sensor = read.Devices().Items(2);
+    EXPECT_EQ(RadioIdToString(sensor.RadioIdForChannel(1)), "FF800000");
+    EXPECT_EQ(RadioIdToString(sensor.RadioIdForChannel(2)), "FFFF8002");
 }
 
 TEST_F(ProjectFile, ReadingStopsAfterTheSiteOrTheDevicesFail) {
