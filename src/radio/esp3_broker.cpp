@@ -214,8 +214,12 @@ void TEnOceanPacketBroker::TakeByte(uint8_t value, std::exception_ptr& failure) 
     }
     if (before != kHeaderChecksumPosition) {
         // A stray byte between frames, or a frame whose data checksum failed: a header that checked out marks a real
-        // frame, and its bytes are not searched again.
+        // frame, and its bytes are not searched again. The byte that failed the data checksum is another matter: a
+        // frame that lost a byte on the line takes the next frame's sync byte as its CRC8D, so a 0x55 there may
+        // begin the next frame, as the ESP3 receiver takes it.
         fSerialData.Clear();
+        if (before > kHeaderChecksumPosition && value == kEsp3SyncByte)
+            fSerialData.AddByte(value);
         return;
     }
     // The header checksum failed, so the 0x55 was no sync byte. Search again from the byte after it, through the

@@ -58,7 +58,8 @@ using TEnOceanPacketNotifyEvent = std::function<void(TEnOceanPacketBroker& sende
 // Turns the received byte stream into packets and hands outgoing packets to the transport.
 //
 // Framing follows the ESP3 receiver: when a header checksum fails, the hunt for the next 0x55 resumes right after
-// the rejected sync byte, among the bytes already received; a frame with a wrong data checksum is dropped whole;
+// the rejected sync byte, among the bytes already received; a frame with a wrong data checksum is dropped whole
+// (a 0x55 where its checksum should be may begin the next frame);
 // a frame that gets no byte for longer than kEsp3InterByteTimeout is abandoned before the next byte is taken.
 class TEnOceanPacketBroker {
 public:
