@@ -138,11 +138,25 @@ void TEnOceanMessageRouter::Deliver(std::unique_ptr<TEnOceanMessage> message) {
 
 void TEnOceanMessageRouter::StartSysExReassembly(const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq,
                                                  int function) {
-    auto message = CreateSysExMessage(static_cast<TRemoteMgmtCommandCode>(function));
+    StartReassembly<TSysExMessage, TTelegramSysExPayload>(
+        CreateSysExMessage(static_cast<TRemoteMgmtCommandCode>(function)), &TPending::SysEx, packet, sender, seq,
+        kRorgSysEx);
+}
+
+void TEnOceanMessageRouter::StartCdmReassembly(const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq,
+                                               uint8_t type) {
+    StartReassembly<TCdmMessage, TTelegramCdmPayload>(CreateCdmMessage(static_cast<TCdmMessageType>(type)),
+                                                      &TPending::Cdm, packet, sender, seq, kRorgCdm);
+}
+
+template <typename TMessage, typename TPayload>
+void TEnOceanMessageRouter::StartReassembly(std::unique_ptr<TMessage> message,
+                                            std::unique_ptr<TMessage> TPending::*slot, const TPacketESP3& packet,
+                                            const TEnOceanRadioId& sender, int seq, uint8_t rorg) {
     if (!message)
         return;
     message->AddTelegram(packet);
-    TakeWaitingTelegrams<TSysExMessage, TTelegramSysExPayload>(*message, sender, seq, kRorgSysEx);
+    TakeWaitingTelegrams<TMessage, TPayload>(*message, sender, seq, rorg);
     if (message->GetValid()) {
         {
             std::lock_guard lock(fPendingLock);
@@ -152,29 +166,7 @@ void TEnOceanMessageRouter::StartSysExReassembly(const TPacketESP3& packet, cons
     } else if (!message->TelegramsSet()) {
         // Complete but malformed messages are dropped at once; incomplete ones wait for their telegrams.
         TPending pending;
-        pending.SysEx = std::move(message);
-        pending.Sender = sender;
-        pending.Seq = seq;
-        AddPending(std::move(pending));
-    }
-}
-
-void TEnOceanMessageRouter::StartCdmReassembly(const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq,
-                                               uint8_t type) {
-    auto message = CreateCdmMessage(static_cast<TCdmMessageType>(type));
-    if (!message)
-        return;
-    message->AddTelegram(packet);
-    TakeWaitingTelegrams<TCdmMessage, TTelegramCdmPayload>(*message, sender, seq, kRorgCdm);
-    if (message->GetValid()) {
-        {
-            std::lock_guard lock(fPendingLock);
-            ++fStatistics.Completed;
-        }
-        Deliver(std::make_unique<TEnOceanMessage>(std::move(message)));
-    } else if (!message->TelegramsSet()) {
-        TPending pending;
-        pending.Cdm = std::move(message);
+        pending.*slot = std::move(message);
         pending.Sender = sender;
         pending.Seq = seq;
         AddPending(std::move(pending));

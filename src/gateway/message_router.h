@@ -104,6 +104,11 @@ private:
     void Deliver(std::unique_ptr<TEnOceanMessage> message);
     void StartSysExReassembly(const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq, int function);
     void StartCdmReassembly(const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq, uint8_t type);
+    // Adds the prefix and what already waits in the inbound queue; a complete message is delivered at once, an
+    // incomplete one waits in `slot` of a new pending reassembly.
+    template <typename TMessage, typename TPayload>
+    void StartReassembly(std::unique_ptr<TMessage> message, std::unique_ptr<TMessage> TPending::*slot,
+                         const TPacketESP3& packet, const TEnOceanRadioId& sender, int seq, uint8_t rorg);
     // Takes matching payload telegrams out of the inbound queue, newest first, until the message is complete.
     template <typename TMessage, typename TPayload>
     void TakeWaitingTelegrams(TMessage& message, const TEnOceanRadioId& sender, int seq, uint8_t rorg);

@@ -118,11 +118,11 @@ std::string BytesToHex(const uint8_t* data, size_t size) {
     return text;
 }
 
-TDynamicByteArray HexToBytes(std::string_view text) {
+TDynamicByteArray THexTextParser::Parse(std::string_view text) {
     TDynamicByteArray bytes;
-    int pending = -1;
+    bytes.reserve(text.size() / 2 + 1);
     for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
             continue;
         int nibble;
         if (c >= '0' && c <= '9')
@@ -133,15 +133,25 @@ TDynamicByteArray HexToBytes(std::string_view text) {
             nibble = c - 'A' + 10;
         else
             throw EConvertError(std::string("'") + c + "' is not a hexadecimal digit");
-        if (pending < 0) {
-            pending = nibble;
+        if (fPending < 0) {
+            fPending = nibble;
         } else {
-            bytes.push_back(static_cast<uint8_t>(pending << 4 | nibble));
-            pending = -1;
+            bytes.push_back(static_cast<uint8_t>(fPending << 4 | nibble));
+            fPending = -1;
         }
     }
-    if (pending >= 0)
+    return bytes;
+}
+
+void THexTextParser::Finish() const {
+    if (fPending >= 0)
         throw EConvertError("Odd number of hexadecimal digits");
+}
+
+TDynamicByteArray HexToBytes(std::string_view text) {
+    THexTextParser parser;
+    TDynamicByteArray bytes = parser.Parse(text);
+    parser.Finish();
     return bytes;
 }
 

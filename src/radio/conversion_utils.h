@@ -47,4 +47,16 @@ inline std::string BytesToHex(const TDynamicByteArray& bytes) {
 // Whitespace is ignored; raises EConvertError on anything else that is not a pair of hex digits.
 TDynamicByteArray HexToBytes(std::string_view text);
 
+// Hex text arriving in pieces (a stream read block by block): a pair of digits may be split between pieces.
+class THexTextParser {
+public:
+    // The bytes completed by this piece; raises EConvertError on a character that is neither whitespace nor a digit.
+    TDynamicByteArray Parse(std::string_view text);
+    // Raises EConvertError when a digit is left without its pair.
+    void Finish() const;
+
+private:
+    int fPending = -1;
+};
+
 } // namespace brevanti

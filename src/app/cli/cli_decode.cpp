@@ -74,43 +74,6 @@ void AddRemoteCommandMembers(const TPacketRemoteCommand& packet, json& out) {
         out["sourceId"] = RadioIdToString(packet.GetSenderId());
 }
 
-// Hex text arriving in pieces: pairs of digits may be split between pieces; whitespace anywhere is ignored.
-class THexStreamParser {
-public:
-    TDynamicByteArray Parse(const char* text, size_t size) {
-        TDynamicByteArray bytes;
-        bytes.reserve(size / 2 + 1);
-        for (size_t i = 0; i < size; ++i) {
-            const char c = text[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
-                continue;
-            int nibble;
-            if (c >= '0' && c <= '9')
-                nibble = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                nibble = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                nibble = c - 'A' + 10;
-            else
-                throw EConvertError(std::string("'") + c + "' is not a hexadecimal digit");
-            if (fPending < 0) {
-                fPending = nibble;
-            } else {
-                bytes.push_back(static_cast<uint8_t>(fPending << 4 | nibble));
-                fPending = -1;
-            }
-        }
-        return bytes;
-    }
-    void Finish() const {
-        if (fPending >= 0)
-            throw EConvertError("Odd number of hexadecimal digits");
-    }
-
-private:
-    int fPending = -1;
-};
-
 } // namespace
 
 // One JSON object per delivered packet: the frame's header fields and bytes, then what its class reads from it.
@@ -182,14 +145,14 @@ int CmdDecode(const Args& args) {
             }
             broker.AddBytes(stream);
         } else {
-            THexStreamParser parser;
+            THexTextParser parser;
             char buffer[65536];
             size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
                 if (raw)
                     broker.AddBytes(reinterpret_cast<const uint8_t*>(buffer), n);
                 else
-                    broker.AddBytes(parser.Parse(buffer, n));
+                    broker.AddBytes(parser.Parse(std::string_view(buffer, n)));
                 std::cout.flush();
             }
             if (std::ferror(stdin)) {
