@@ -19,7 +19,8 @@
 namespace brevanti {
 
 // The controllers' remote-management unlock code until preferences provide one.
-inline constexpr TEnOceanRemanSecurityCode kDefaultControllerUnlockCode{0x00, 0x00, 0x00, 0x07};
+// Held like a radio ID: element 0 is the least significant byte, so this is "00000007".
+inline constexpr TEnOceanRemanSecurityCode kDefaultControllerUnlockCode{0x07, 0x00, 0x00, 0x00};
 
 // Default request sizes: the largest a controller answers in one chain.
 inline constexpr int kDefaultMaxReadByteCount = 128;

@@ -9,11 +9,16 @@ namespace brevanti::cli {
 
 using Args = std::vector<std::string>;
 
-int CmdDecode(const Args& args);  // cli_decode.cpp
-int CmdPorts(const Args& args);   // cli_gateway.cpp
-int CmdConnect(const Args& args); // cli_gateway.cpp
-int CmdMonitor(const Args& args); // cli_gateway.cpp
-int CmdProject(const Args& args); // cli_project.cpp
-int CmdLibrary(const Args& args); // cli_library.cpp
+int CmdDecode(const Args& args);      // cli_decode.cpp
+int CmdPorts(const Args& args);       // cli_gateway.cpp
+int CmdConnect(const Args& args);     // cli_gateway.cpp
+int CmdMonitor(const Args& args);     // cli_gateway.cpp
+int CmdProject(const Args& args);     // cli_project.cpp
+int CmdLibrary(const Args& args);     // cli_library.cpp
+int CmdDiscover(const Args& args);    // cli_radio.cpp
+int CmdPing(const Args& args);        // cli_radio.cpp
+int CmdReadMemory(const Args& args);  // cli_radio.cpp
+int CmdWriteMemory(const Args& args); // cli_radio.cpp
+int CmdFirmware(const Args& args);    // cli_radio.cpp
 
 } // namespace brevanti::cli

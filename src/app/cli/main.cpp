@@ -22,6 +22,16 @@ const Command kCommands[] = {
     {"project", brevanti::cli::CmdProject, "project info FILE | resave IN OUT | check FILE   project files"},
     {"library", brevanti::cli::CmdLibrary,
      "library list | show ID | update [--host H] [--port P] | build DOC.json OUT.sdb   the device library"},
+    {"discover", brevanti::cli::CmdDiscover,
+     "discover [--port PATH]... [--unlock-code HEX8] [--ping]   find controllers"},
+    {"ping", brevanti::cli::CmdPing, "ping [--port PATH]... ID...              ping devices"},
+    {"read-memory", brevanti::cli::CmdReadMemory,
+     "read-memory [--port PATH]... [--unlock-code HEX8] [--block N] ID ADDRESS COUNT   read device memory"},
+    {"write-memory", brevanti::cli::CmdWriteMemory,
+     "write-memory [--port PATH]... [--unlock-code HEX8] [--block N] [--legacy-delay] ID ADDRESS HEX   write and "
+     "verify"},
+    {"firmware", brevanti::cli::CmdFirmware,
+     "firmware [--port PATH]... [--unlock-code HEX8] ID...   read controllers' firmware identification"},
 };
 
 int Usage(std::ostream& out) {
