@@ -37,6 +37,7 @@ std::shared_ptr<TEnOceanMessageRouter> TEnOceanMessageRouter::Create(TEnOceanSer
     TOptions options;
     options.MultiPartMessageTimeout = serialInterface.GetTiming().MultiPartMessageTimeout;
     options.InboundPacketMaxAge = serialInterface.GetTiming().InboundPacketMaxAge;
+    options.RemanChainPeriod = serialInterface.GetTiming().RemanChainPeriod;
     // The interface outlives every use of its clock: the router stops using it in Shutdown.
     options.Clock = std::shared_ptr<ISteadyClock>(std::shared_ptr<void>(), &serialInterface.GetClock());
     std::shared_ptr<TEnOceanMessageRouter> router(new TEnOceanMessageRouter(
@@ -200,11 +201,12 @@ void TEnOceanMessageRouter::TakeWaitingTelegrams(TMessage& message, const TEnOce
     if (!TakeOrphans(rorg == kRorgSysEx, sender, seq))
         return;
     uint64_t taken = 0;
+    const auto oldest = fOptions.Clock->Now() - fOptions.RemanChainPeriod;
     {
         auto inbound = fInbound.Lock();
         for (int i = inbound.Count() - 1; i >= 0 && !message.GetValid(); --i) {
             const TPacketESP3& candidate = inbound.GetPackets(i);
-            if (RadioRorg(candidate) != rorg)
+            if (RadioRorg(candidate) != rorg || candidate.GetTimeStamp() < oldest)
                 continue;
             const TPayload telegram(candidate);
             if (!telegram.GetValid() || telegram.GetSeq() != seq || telegram.GetSenderId() != sender)
@@ -230,6 +232,15 @@ bool TEnOceanMessageRouter::OfferToPending(const TPacketESP3& packet, bool sysEx
         for (auto it = fPending.rbegin(); it != fPending.rend(); ++it) {
             if ((it->SysEx != nullptr) != sysEx || it->Seq != seq || it->Sender != sender)
                 continue;
+            const int idx = sysEx ? TTelegramSysExPayload(packet).GetIdx() : TTelegramCdmPayload(packet).GetIdx();
+            const int count = sysEx ? it->SysEx->Count() : it->Cdm->Count();
+            if (idx > 0 && idx < count && (sysEx ? it->SysEx->GetTelegramSet(idx) : it->Cdm->GetTelegramSet(idx))) {
+                // The same part twice: a repeated telegram of another answer with this SEQ may already be inside.
+                fPending.erase(std::next(it).base());
+                ++fStatistics.Dropped;
+                taken = true;
+                break;
+            }
             if (!(sysEx ? it->SysEx->AddTelegram(packet) : it->Cdm->AddTelegram(packet)))
                 continue;
             taken = true;
