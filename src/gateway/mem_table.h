@@ -75,6 +75,10 @@ struct TMemRunSetup {
     TGatewayTiming Timing;
 };
 
+namespace reman {
+enum class TBlockReadOutcome { broAnswered, broNoAnswer, broSerialError, broStopped };
+} // namespace reman
+
 // One read of a region, block by block. An answer counts only when it is a remote-flash-read answer from the target
 // (the owner's filter passes only messages addressed to our gateway) as long as the block asked; the queue is
 // emptied before each request, and a block without such an answer within the answer window is asked once more
@@ -97,6 +101,10 @@ protected:
     void Execute(std::stop_token stop) override;
 
 private:
+    // The block's bytes are appended to `earlier` when it was answered.
+    reman::TBlockReadOutcome ReadOneBlock(const TMemBlock& block, std::vector<TDynamicByteArray>& earlier,
+                                          std::stop_token stop);
+
     TMemRunSetup fSetup;
     int fByteCount;
     int fMaxBytesPerRead = kDefaultMaxReadByteCount;

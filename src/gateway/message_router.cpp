@@ -157,6 +157,16 @@ void TEnOceanMessageRouter::StartReassembly(std::unique_ptr<TMessage> message,
     if (!message)
         return;
     message->AddTelegram(packet);
+    const bool sysEx = rorg == kRorgSysEx;
+    if (!message->GetValid()) {
+        std::lock_guard lock(fPendingLock);
+        if (DropConflictingLocked(sysEx, sender, seq, fOptions.Clock->Now()))
+            return;
+    } else {
+        // A message of one telegram cannot be mixed; an unfinished one of its sender and SEQ can no longer finish.
+        std::lock_guard lock(fPendingLock);
+        DropConflictingLocked(sysEx, sender, seq, fOptions.Clock->Now());
+    }
     TakeWaitingTelegrams<TMessage, TPayload>(*message, sender, seq, rorg);
     if (message->GetValid()) {
         {
@@ -172,6 +182,45 @@ void TEnOceanMessageRouter::StartReassembly(std::unique_ptr<TMessage> message,
         pending.Seq = seq;
         AddPending(std::move(pending));
     }
+}
+
+bool TEnOceanMessageRouter::IsPoisonedLocked(bool sysEx, const TEnOceanRadioId& sender, int seq,
+                                             ISteadyClock::time_point now) {
+    std::erase_if(fPoisoned, [now](const TPoisoned& poisoned) { return poisoned.Until <= now; });
+    return std::any_of(fPoisoned.begin(), fPoisoned.end(), [&](const TPoisoned& poisoned) {
+        return poisoned.SysEx == sysEx && poisoned.Seq == seq && poisoned.Sender == sender;
+    });
+}
+
+void TEnOceanMessageRouter::PoisonLocked(bool sysEx, const TEnOceanRadioId& sender, int seq,
+                                         ISteadyClock::time_point now) {
+    const auto until = now + fOptions.RemanChainPeriod;
+    for (auto& poisoned : fPoisoned) {
+        if (poisoned.SysEx == sysEx && poisoned.Seq == seq && poisoned.Sender == sender) {
+            poisoned.Until = until;
+            return;
+        }
+    }
+    fPoisoned.push_back({sysEx, sender, seq, until});
+}
+
+bool TEnOceanMessageRouter::DropConflictingLocked(bool sysEx, const TEnOceanRadioId& sender, int seq,
+                                                  ISteadyClock::time_point now) {
+    if (IsPoisonedLocked(sysEx, sender, seq, now)) {
+        PoisonLocked(sysEx, sender, seq, now);
+        return true;
+    }
+    for (auto it = fPending.begin(); it != fPending.end(); ++it) {
+        if ((it->SysEx != nullptr) != sysEx || it->Seq != seq || it->Sender != sender)
+            continue;
+        const bool recent = now - it->Last <= fOptions.RemanChainPeriod;
+        fPending.erase(it);
+        ++fStatistics.Dropped;
+        if (recent)
+            PoisonLocked(sysEx, sender, seq, now);
+        return recent;
+    }
+    return false;
 }
 
 void TEnOceanMessageRouter::NoteOrphan(bool sysEx, const TEnOceanRadioId& sender, int seq) {
@@ -229,6 +278,11 @@ bool TEnOceanMessageRouter::OfferToPending(const TPacketESP3& packet, bool sysEx
     std::unique_ptr<TEnOceanMessage> completed;
     {
         std::lock_guard lock(fPendingLock);
+        const auto now = fOptions.Clock->Now();
+        if (IsPoisonedLocked(sysEx, sender, seq, now)) {
+            PoisonLocked(sysEx, sender, seq, now);
+            return true;
+        }
         for (auto it = fPending.rbegin(); it != fPending.rend(); ++it) {
             if ((it->SysEx != nullptr) != sysEx || it->Seq != seq || it->Sender != sender)
                 continue;
@@ -238,12 +292,14 @@ bool TEnOceanMessageRouter::OfferToPending(const TPacketESP3& packet, bool sysEx
                 // The same part twice: a repeated telegram of another answer with this SEQ may already be inside.
                 fPending.erase(std::next(it).base());
                 ++fStatistics.Dropped;
+                PoisonLocked(sysEx, sender, seq, now);
                 taken = true;
                 break;
             }
             if (!(sysEx ? it->SysEx->AddTelegram(packet) : it->Cdm->AddTelegram(packet)))
                 continue;
             taken = true;
+            it->Last = now;
             ++fStatistics.TelegramsTaken;
             if (sysEx ? it->SysEx->GetValid() : it->Cdm->GetValid()) {
                 ++fStatistics.Completed;
@@ -260,7 +316,8 @@ bool TEnOceanMessageRouter::OfferToPending(const TPacketESP3& packet, bool sysEx
 }
 
 void TEnOceanMessageRouter::AddPending(TPending pending) {
-    pending.Deadline = fOptions.Clock->Now() + fOptions.MultiPartMessageTimeout;
+    pending.Last = fOptions.Clock->Now();
+    pending.Deadline = pending.Last + fOptions.MultiPartMessageTimeout;
     {
         std::lock_guard lock(fPendingLock);
         fPending.push_back(std::move(pending));

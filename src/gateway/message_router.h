@@ -30,7 +30,9 @@ class TEnOceanSerialInterfaceClient;
 // become messages at once. A remote-management (SYS_EX) or chained-data prefix starts the reassembly of its message:
 // payload telegrams of the same sender and SEQ already waiting in the inbound queue (newest first, none older than
 // the chain period) are taken from it, later ones are taken as they arrive. A payload telegram whose IDX the message
-// already holds means two answers with one SEQ are mixed on the air: that message is dropped. A message that is not
+// already holds, or a second first telegram while one is being reassembled, means two messages with one SEQ are
+// mixed on the air: the message is dropped, and that sender's telegrams with that SEQ are swallowed until the chain
+// period passes without one. A message that is not
 // complete within the multi-part time-out (3000 ms) is dropped without a report; so is a prefix whose function or type
 // has no message class.
 //
@@ -100,6 +102,15 @@ private:
         TEnOceanRadioId Sender;
         int Seq = 0;
         ISteadyClock::time_point Deadline;
+        ISteadyClock::time_point Last; // when it last took a telegram
+    };
+    // A sender and SEQ whose telegrams are ambiguous (two messages mixed on the air) until the chain period has
+    // passed without one of them.
+    struct TPoisoned {
+        bool SysEx;
+        TEnOceanRadioId Sender;
+        int Seq;
+        ISteadyClock::time_point Until;
     };
 
     TEnOceanMessageRouter(TPacketQueue& inbound, IUiDispatcher& ui, TOptions options,
@@ -126,6 +137,12 @@ private:
     void NoteOrphan(bool sysEx, const TEnOceanRadioId& sender, int seq);
     bool TakeOrphans(bool sysEx, const TEnOceanRadioId& sender, int seq);
     void AddPending(TPending pending);
+    // With fPendingLock held: drops a pending reassembly of this sender and SEQ (a new first telegram means its own
+    // first telegram came twice) and returns true when the telegrams of this sender and SEQ are ambiguous now.
+    bool DropConflictingLocked(bool sysEx, const TEnOceanRadioId& sender, int seq, ISteadyClock::time_point now);
+    // With fPendingLock held: marks the sender and SEQ ambiguous for the chain period.
+    void PoisonLocked(bool sysEx, const TEnOceanRadioId& sender, int seq, ISteadyClock::time_point now);
+    bool IsPoisonedLocked(bool sysEx, const TEnOceanRadioId& sender, int seq, ISteadyClock::time_point now);
 
     TPacketQueue& fInbound;
     IUiDispatcher& fUi;
@@ -148,6 +165,7 @@ private:
         ISteadyClock::time_point Time;
     };
     std::deque<TOrphan> fOrphans; // oldest first
+    std::vector<TPoisoned> fPoisoned;
     uint64_t fPendingAdded = 0;
     TStatistics fStatistics;
     std::jthread fWorker;

@@ -114,6 +114,9 @@ TEST(Router, StaleOrRepeatedPartsNeverCompleteAnAnswer) {
         {"waiting parts older than the chain period", {{2, 0}, {3, 0}, {0, 1001}, {1, 0}}, false},
         // A part that comes twice means two answers with one SEQ are mixed: which copy belongs to which is unknown.
         {"a part twice", {{0, 0}, {1, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+        // A second first telegram while the message is unfinished: a repeater's copy and the next answer overlap.
+        {"a first telegram twice", {{0, 0}, {1, 0}, {0, 0}, {2, 0}, {3, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+        {"the next answer after the chain period", {{0, 0}, {1, 0}, {0, 1001}, {1, 0}, {2, 0}, {3, 0}}, true},
     };
     for (const auto& c : cases) {
         TRouterFixture f;
