@@ -145,9 +145,9 @@ void TEnOceanReadFlashMemoryThread::SetMaxBytesPerRead(int value) {
 // Answers carry no reference to their request: only the sender and the length tie an answer to a block. A late
 // answer to a request that was asked again, or a repeater's copy, can therefore arrive while a later block of the
 // same length is awaited. Such a stray carries an earlier block's bytes, so an answer equal to an earlier block is
-// taken only when nothing else comes within the settle time and a fresh request gives the same bytes again (memory
-// that really repeats, such as an erased region, costs one more request per block). A block without any answer is
-// asked for once more (a read changes nothing on the device).
+// taken only when the block is asked again and the same bytes come once more, unless an answer that differs comes
+// first (memory that really repeats, such as an erased region, costs one more request per block). A block without
+// any answer is asked for once more (a read changes nothing on the device).
 reman::TBlockReadOutcome TEnOceanReadFlashMemoryThread::ReadOneBlock(const TMemBlock& block,
                                                                      std::vector<TDynamicByteArray>& earlier,
                                                                      std::stop_token stop) {
@@ -178,12 +178,8 @@ reman::TBlockReadOutcome TEnOceanReadFlashMemoryThread::ReadOneBlock(const TMemB
             earlier.push_back(std::move(*answer));
             return TBlockReadOutcome::broAnswered;
         }
+        // Possibly a stray: ask again. The answer to the first request may still come; it is taken if it differs.
         suspect = std::move(answer);
-        const auto settle = std::min(deadline, std::chrono::steady_clock::now() + timing.FlashReadSettle);
-        if (auto other = reman::WaitForBlockAnswer(fSetup, block, settle, stop, rssi); other && !isEarlier(*other)) {
-            earlier.push_back(std::move(*other));
-            return TBlockReadOutcome::broAnswered;
-        }
     }
     return stop.stop_requested() ? TBlockReadOutcome::broStopped : TBlockReadOutcome::broNoAnswer;
 }

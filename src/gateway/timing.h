@@ -35,8 +35,6 @@ inline constexpr milliseconds kRemanUnlockPause{250};
 inline constexpr milliseconds kRemanLockPause{250};
 inline constexpr milliseconds kFlashWritePause{250};        // after each written block (flash programming)
 inline constexpr milliseconds kLegacyControllerDelay{1000}; // after the marker byte of legacy controllers
-// How long a read waits for a better answer after one that repeats an earlier block's bytes.
-inline constexpr milliseconds kFlashReadSettle{300};
 // Discovery: the broadcast unlock reaches every device before the query; answers come 0 to 2000 ms after it.
 inline constexpr milliseconds kDiscoveryUnlockPause{100};
 inline constexpr milliseconds kDiscoveryInactivity{2000};
@@ -66,7 +64,6 @@ struct TGatewayTiming {
     std::chrono::milliseconds RemanLockPause = timing::kRemanLockPause;
     std::chrono::milliseconds FlashWritePause = timing::kFlashWritePause;
     std::chrono::milliseconds LegacyControllerDelay = timing::kLegacyControllerDelay;
-    std::chrono::milliseconds FlashReadSettle = timing::kFlashReadSettle;
     std::chrono::milliseconds DiscoveryUnlockPause = timing::kDiscoveryUnlockPause;
     std::chrono::milliseconds DiscoveryInactivity = timing::kDiscoveryInactivity;
     std::chrono::milliseconds DiscoveryMaxRun = timing::kDiscoveryMaxRun;
