@@ -245,5 +245,55 @@ TEST(RadioServicesEndToEnd, EndlessAnswersEndDiscoveryAtItsMaximumRun) {
     EXPECT_GE(requester.IndexOfRadioId(kController), 0);
 }
 
+TEST(RadioServicesEndToEnd, APingRunEndsWhenEveryListedIdHasAnswered) {
+    json scenario = Scenario({{"rssi", 40}});
+    scenario["controllers"].push_back({{"id", "05A0B0C1"}, {"rssi", 70}, {"eep", "A5-38-08"}});
+    test::TSimProcess sim(scenario);
+    LiveGateway live(sim.GetGatewayPort());
+    TEnOceanDevicePinger pinger;
+    pinger.SetEnOceanSerialInterface(live.gateway.get());
+    const auto other = Uint32ToRadioId(0x05A0B0C1);
+    const auto ping = [&](std::vector<TEnOceanRadioId> ids) {
+        pinger.Clear();
+        for (const auto& id : ids)
+            pinger.PingList.Lock()->Add(id);
+        bool done = false;
+        pinger.OnAfterDevicePingingCompleted = [&done](TEnOceanDevicePinger&) { done = true; };
+        const auto start = std::chrono::steady_clock::now();
+        pinger.PingDevices();
+        EXPECT_TRUE(live.loop.PumpFor([&] { return done; }, 10s));
+        return std::chrono::steady_clock::now() - start;
+    };
+    // Both answer: no inactivity wait at the end.
+    EXPECT_LT(ping({kController, other}), 800ms);
+    EXPECT_EQ(pinger.LastPingRSSI(kController), 40);
+    EXPECT_EQ(pinger.LastPingRSSI(other), 70);
+    EXPECT_EQ(pinger.LastPingEEP(other).AsString(), "A5-38-08");
+    // One that does not answer keeps the run open for the inactivity time-out after the last answer.
+    const auto silent = Uint32ToRadioId(0x05A0B0CF);
+    EXPECT_GE(ping({silent, kController}), 1000ms);
+    EXPECT_FALSE(pinger.LastPingAnswered(silent));
+    EXPECT_EQ(pinger.LastPingEEP(silent).AsString(), "00-00-00");
+    EXPECT_TRUE(pinger.LastPingAnswered(kController));
+}
+
+TEST(RadioServicesEndToEnd, ALostGatewayEndsAWriteAtOnceAsAFailure) {
+    json scenario = Scenario(json::object());
+    scenario["faults"] = {{"hangUpAfterSeconds", 1.5}};
+    test::TSimProcess sim(scenario);
+    LiveGateway live(sim.GetGatewayPort());
+    TEnOceanMemTable table;
+    PrepareTable(table, live, 0x4000, TDynamicByteArray(400, 0x42));
+    bool done = false;
+    table.OnAfterSaveToSource = [&done](TEnOceanMemTable&) { done = true; };
+    const auto start = std::chrono::steady_clock::now();
+    table.SaveToDevice(false);
+    ASSERT_TRUE(live.loop.PumpFor([&] { return done; }, 20s));
+    // The whole write takes over 6 s; it ends at the first request after the gateway went away.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4500ms);
+    EXPECT_FALSE(table.LastWriteSuccessful());
+    EXPECT_EQ(table.GetLastWriteResult().Status, TMemRunStatus::msSerialError);
+}
+
 } // namespace
 } // namespace brevanti
