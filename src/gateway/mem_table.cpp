@@ -466,7 +466,8 @@ void TEnOceanMemTable::LoadFromDevice() {
         FinishRead(region, nullptr);
         return;
     }
-    reman::FilterToGateway(GetMessageFilter(), setup.GatewayId, false);
+    // Answers addressed to our gateway, or sent without an address (broadcast); the sender is checked per answer.
+    reman::FilterToGateway(GetMessageFilter(), setup.GatewayId, true);
     reman::EmptyQueue(GetMessages());
     SetListening(true);
     auto run = std::make_unique<TEnOceanReadFlashMemoryThread>(setup.SerialInterface->GetUiDispatcher(),

@@ -80,7 +80,7 @@ enum class TBlockReadOutcome { broAnswered, broNoAnswer, broSerialError, broStop
 } // namespace reman
 
 // One read of a region, block by block. An answer counts only when it is a remote-flash-read answer from the target
-// (the owner's filter passes only messages addressed to our gateway) as long as the block asked; the queue is
+// (the owner's filter passes only messages addressed to our gateway or to all) as long as the block asked; the queue is
 // emptied before each request, and a block without such an answer within the answer window is asked once more
 // before the read fails. The answer window starts when the request has been handed to the gateway.
 class TEnOceanReadFlashMemoryThread final : public TEnOceanPacketQueueThread {
