@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -155,6 +156,22 @@ TEST(CliDecode, BadInputIsAnErrorOnStderr) {
         EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_NE(r.errors, "") << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliDecode, AFloodThatNobodyConsumesCostsTimeInProportion) {
+    // Every event frame waits in the inbound queue, as nothing takes it; the queue's upkeep per frame must not grow
+    // with the queue (this took a quarter of a minute when each frame walked the whole queue).
+    std::string flood;
+    for (int i = 0; i < 120000; ++i)
+        flood += "5500010004770107";
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Decode("--messages", flood);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 } // namespace

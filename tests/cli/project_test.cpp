@@ -275,7 +275,7 @@ TEST_F(ProjectCliTest, CheckReportsBrokenReferences) {
 
 TEST_F(ProjectCliTest, UnreadableFilesAreReportedOnStderr) {
     const std::string truncated = Write("truncated.bpf", SmallProject().dump().substr(0, 300));
-    for (const std::string& command : {"info", "check"}) {
+    for (const std::string command : {"info", "check"}) {
         const CliResult result = Project(command + " '" + truncated + "'");
         EXPECT_EQ(result.ExitCode, 1) << command;
         EXPECT_TRUE(result.Lines.empty()) << command;

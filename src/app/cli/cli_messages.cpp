@@ -231,6 +231,7 @@ json MessageToJson(const TEnOceanMessage& message) {
 
 TMessageDecoder::TMessageDecoder(std::function<void(const TEnOceanMessage&)> print)
     : fPrint(std::move(print)), fRouter(TEnOceanMessageRouter::Create(fInbound, fLoop, {})) {
+    fInbound.Lock().SetCapacity(timing::kInboundPacketMaxCount);
     fMonitor.SetListening(true);
     fMonitor.SetMessageRouter(fRouter);
 }
