@@ -173,7 +173,7 @@ bool TDbParameterInstance::FromJSON(const json& source) {
     Clear();
     try {
         int32_t count, places;
-        double number;
+        double number = 0;
         std::string text;
         if (!ReadGuid(source, "UID", fUID) || !ReadGuid(source, "ParameterDefnId", fParamDefnId) ||
             !ReadGuid(source, "DeviceChannelId", fDeviceChannelId) || !ReadInt32(source, "StorageByteCount", count))

@@ -61,7 +61,7 @@ json TDbPhysicalSetting::ToJSON() const {
 
 bool TDbPhysicalSetting::FromJSON(const json& source) {
     Clear();
-    int64_t controlType;
+    int64_t controlType = 0;
     if (!ReadGuid(source, "PhysicalSettingUID", fPhysicalSettingUID) ||
         !ReadGuid(source, "DeviceTypeUID", fDeviceTypeUID) ||
         !ReadGuid(source, "ParamInstanceUID", fParamInstanceUID) ||

@@ -81,6 +81,34 @@ TEST_F(ProjectFile, TheFileTextIsTheDumpOfTheJsonValue) {
     EXPECT_EQ(fProject.ToJSONText(), fProject.ToJSON().dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+TEST(JsonText, NestingBeyondTheLimitIsRefusedWithWhereItWent) {
+    const auto nested = [](int depth, const std::string& inner = "") {
+        return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+        const char* error; // a part of the reason
+    };
+    const Case cases[] = {
+        {"at the limit", nested(kMaxJSONDepth), true, ""},
+        {"one beyond", nested(kMaxJSONDepth + 1), false, "nested deeper than 64 levels at line 1, column 65"},
+        {"brackets in a string do not count", nested(2, "\"" + std::string(1000, '[') + "\\\"[\""), true, ""},
+        {"a deep value followed by a member", "{\"a\":" + nested(100000) + ",\"b\":1}", false, "nested deeper"},
+        {"a syntax error", "{\n  \"a\": 1,\n  \"b\" 2}", false, "at line 3, column 7"},
+    };
+    for (const Case& c : cases) {
+        json value = "untouched";
+        std::string error;
+        EXPECT_EQ(ParseJSONText(c.text, value, error), c.parses) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        if (!c.parses) {
+            EXPECT_EQ(value, "untouched") << c.name;
+        }
+    }
+}
+
 TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
     const std::string good = fProject.ToJSON().dump();
     json withoutDefaults = fProject.ToJSON();
@@ -110,6 +138,9 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
         {"not UTF-8", "{\"Site\":\"\xC3\x28\"}", false},
         {"deep nesting", std::string(200000, '['), false},
         {"deep nesting in a member", "{\"Site\":" + std::string(200000, '{'), false},
+        {"deep closed nesting", std::string(100000, '[') + std::string(100000, ']'), false},
+        {"a deep value, then another member",
+         "{\"Site\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"ProjectDevices\":{}}", false},
     };
     const std::string file = fFolder.File("case.bpf");
     const json expected = fProject.ToJSON();
@@ -130,7 +161,8 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
 // writer and reader get wrong in the same way still shows: every setting kind, the three maps, MSC channels, escapes,
 // characters beyond the BMP, a lower-case address and empty child lists.
 TEST_F(ProjectFile, AFileWrittenByHandResavesByteForByte) {
-    const std::string source = (std::filesystem::path(__FILE__).parent_path() / "data" / "hand_written.bpf").string();
+    // Not from __FILE__: a shared compiler cache builds with paths relative to the build folder.
+    const std::string source = std::string(BREVANTI_SOURCE_DIR) + "/tests/model/data/hand_written.bpf";
     const std::string bytes = ReadBytes(source);
     ASSERT_FALSE(bytes.empty()) << source;
     TBrevantiProject read;

@@ -1,5 +1,7 @@
 #include "app/cli/cli_commands.h"
 
+#include "model/json_file.h"
+
 #include "db/dm_brevanti.h"
 #include "db/dm_migrate.h"
 #include "db/library_fetch.h"
@@ -132,9 +134,10 @@ int Build(const std::string& documentPath, const std::string& outPath) {
         return 1;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded()) {
-        std::cerr << documentPath << " is not JSON\n";
+    json document;
+    std::string error;
+    if (!ParseJSONText(text, document, error)) {
+        std::cerr << documentPath << " is not a readable JSON document: " << error << "\n";
         return 1;
     }
     TdmMigrate migrate;

@@ -21,9 +21,10 @@ int ProjectUsage() {
 // Project files are self-contained (every device carries its own copy of its type), so reading one needs no
 // device library.
 bool Open(TBrevantiProject& project, const std::string& fileName) {
-    if (ReadProjectFromFile(project, fileName))
+    std::string cause;
+    if (ReadProjectFromFile(project, fileName, cause))
         return true;
-    std::cerr << kLoadErrorMessage << fileName << "\n";
+    std::cerr << kLoadErrorMessage << fileName << ": " << cause << "\n";
     return false;
 }
 
