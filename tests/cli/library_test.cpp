@@ -173,13 +173,37 @@ TEST_F(LibraryCliTest, BuildMakesALibraryFileOnlyFromAGoodDocument) {
     EXPECT_EQ(json::parse(built.Lines[0])["library"], out);
     EXPECT_GT(std::filesystem::file_size(out), 0u);
 
+    // A bad document fails the build with a message and leaves the library that was there.
+    json twice = json::parse(FileBytes(sample));
+    auto& tables = twice["FDBS"]["Manager"]["TableList"];
+    tables.push_back(tables[6]);
+    json notATable = json::parse(FileBytes(sample));
+    notATable["FDBS"]["Manager"]["TableList"].push_back(42);
+    json sameNameOtherCase = json::parse(FileBytes(sample));
+    auto& other = sameNameOtherCase["FDBS"]["Manager"]["TableList"];
+    other.push_back(other[0]);
+    other.back()["SourceName"] = "dbo.productgroup";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message; // a part of it
+    } cases[] = {
+        {"table list not an array", R"({"FDBS": {"Manager": {"TableList": "no"}}})", "expected shape"},
+        {"a table given twice", twice.dump(), "Table DeviceType: given twice"},
+        {"a table given twice, other case", sameNameOtherCase.dump(), "given twice"},
+        {"an entry that is not a table", notATable.dump(), "Entry 17 of the library document's table list"},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), "nested deeper than 64 levels"},
+    };
     const std::string bad = (fRoot / "bad.json").string();
-    std::FILE* file = std::fopen(bad.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(R"({"FDBS": {"Manager": {"TableList": "no"}}})", file);
-    std::fclose(file);
+    const std::string before = FileBytes(out);
+    for (const auto& c : cases) {
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << c.text;
+        const CliResult result = Library("build '" + bad + "' '" + out + "'");
+        EXPECT_EQ(result.ExitCode, 1) << c.name;
+        EXPECT_NE(result.Errors.find(c.message), std::string::npos) << c.name << ": " << result.Errors;
+        EXPECT_TRUE(FileBytes(out) == before) << c.name;
+    }
     const std::string badOut = (fRoot / "bad.sdb").string();
-    EXPECT_EQ(Library("build '" + bad + "' '" + badOut + "'").ExitCode, 1);
     EXPECT_EQ(Library("build '" + (fRoot / "missing.json").string() + "' '" + badOut + "'").ExitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(badOut));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fRoot), std::filesystem::directory_iterator()), 2);
