@@ -253,7 +253,7 @@ TEST_F(ProjectCliTest, ResaveReproducesACanonicalFileByteForByte) {
 
     const CliResult failed = Project("resave '" + in + "' '" + in + "/x.bpf'");
     EXPECT_EQ(failed.ExitCode, 1);
-    EXPECT_EQ(failed.Stderr, "Unable to save project to file + " + in + "/x.bpf\n");
+    EXPECT_EQ(failed.Stderr, "Unable to save project to file: " + in + "/x.bpf\n");
 }
 
 TEST_F(ProjectCliTest, CheckReportsBrokenReferences) {
@@ -278,6 +278,8 @@ TEST_F(ProjectCliTest, UnreadableFilesAreReportedOnStderrWithTheCause) {
     noZoneName["Site"]["Buildings"][0]["Floors"][0]["PhysicalSpaces"][0]["LightingZones"][1].erase("ZoneName");
     json textTag = SmallProject();
     textTag["Site"]["Tag"] = "minus one";
+    json linkTwice = SmallProject();
+    linkTwice["ProjectDevices"]["ChannelLinks"].push_back(linkTwice["ProjectDevices"]["ChannelLinks"][0]);
     const struct {
         const char* name;
         std::string bytes;
@@ -286,6 +288,7 @@ TEST_F(ProjectCliTest, UnreadableFilesAreReportedOnStderrWithTheCause) {
         {"truncated", SmallProject().dump().substr(0, 300), "parse error at line 1, column 301: "},
         {"a member missing", noZoneName.dump(), "the member \"ZoneName\" is missing"},
         {"a member of the wrong type", textTag.dump(), "the member \"Tag\" has the wrong type"},
+        {"a link given twice", linkTwice.dump(), "the link " + Guid(201) + " -> " + Guid(101) + " is given twice"},
         {"nested too deep", std::string(100000, '[') + std::string(100000, ']'),
          "nested deeper than 64 levels at line 1, column 65"},
     };

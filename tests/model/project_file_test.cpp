@@ -119,12 +119,27 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
     siteArray["Site"] = json::array();
     json badDevice = fProject.ToJSON();
     badDevice["ProjectDevices"]["Devices"][0]["Channels"][1]["Settings"] = "none";
+    // Files that would open changed: a link given twice (kept once) and a range the setters would reorder.
+    json linkTwice = fProject.ToJSON();
+    auto& links = linkTwice["ProjectDevices"]["ChannelLinks"];
+    ASSERT_FALSE(links.empty());
+    links.push_back(links[0]);
+    json maxBelowMin = fProject.ToJSON();
+    json* instance = nullptr;
+    for (auto& device : maxBelowMin["ProjectDevices"]["Devices"])
+        for (auto& channel : device["Channels"])
+            if (instance == nullptr && !channel["Settings"].empty())
+                instance = &channel["Settings"][0]["ParameterInstance"];
+    ASSERT_NE(instance, nullptr);
+    (*instance)["ParameterMax"] = (*instance)["ParameterMin"].get<double>() - 1;
     struct Case {
         const char* name;
         std::string bytes;
         bool reads;
     };
     const Case cases[] = {
+        {"a link given twice", linkTwice.dump(), false},
+        {"a setting's maximum below its minimum", maxBelowMin.dump(), false},
         {"empty file", "", false},
         {"truncated", good.substr(0, good.size() / 2), false},
         {"trailing text", good + "garbage", true},
