@@ -156,10 +156,10 @@ template <typename Out> void TDbParameterInstance::WriteMembers(Out& out) const 
     out.Field("StartAddrPreCommission", fStartAddrPreComm);
     out.Field("StartAddrFactoryDefault", fStartAddrFactoryDefault);
     out.Array("EnumerationMap", [&](auto& map) {
-        for (const auto& [option, raw] : fEnumerationMap)
+        for (const auto& pair : fEnumerationMap) // no structured binding: captured below (clang 14)
             map.ElementObject([&](auto& entry) {
-                entry.Field("EnumValue", option);
-                entry.Field("EngValue", raw);
+                entry.Field("EnumValue", pair.first);
+                entry.Field("EngValue", pair.second);
             });
     });
 }
