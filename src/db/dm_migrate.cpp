@@ -385,6 +385,11 @@ TDbOperationResult TdmMigrate::InstallLibraryFromDocument(const json& document, 
 TDbOperationResult TdmMigrate::UpdateDatabase(const TLibraryEndpoint& endpoint) {
     const std::string libraryPath = fApplication != nullptr ? fApplication->DatabasePath() : WorkingLibraryPath();
     json document;
+    if (libraryPath.empty()) {
+        TDbOperationResult result;
+        result.LoadFromError(kNoWorkingFolderText);
+        return result;
+    }
     TDbOperationResult result = FetchLibraryDocument(endpoint, document);
     if (!result.NoError)
         return result;

@@ -1,5 +1,6 @@
 #include "db/shipped_library.h"
 
+#include "db/working_folder.h"
 #include "model/json_file.h"
 
 #include "db/dm_brevanti.h"
@@ -34,6 +35,10 @@ std::string_view ShippedLibraryDocument() {
 
 TDbOperationResult PrepareDeviceLibrary(TdmBrevanti& application) {
     TDbOperationResult result;
+    if (application.DatabasePath().empty()) {
+        result.LoadFromError(kNoWorkingFolderText);
+        return result;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(application.DatabasePath(), ec)) {
         json document;

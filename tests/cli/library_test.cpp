@@ -108,10 +108,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(fRoot); }
 
     // Runs the real brevanti-cli with its own data home; stdout split into lines, stderr kept whole.
-    CliResult Library(const std::string& args) {
+    // `environment` replaces the data home setting (and may change folder first).
+    CliResult Library(const std::string& args, const std::string& environment = "") {
         const std::filesystem::path errors = fRoot.parent_path() / (fRoot.filename().string() + ".stderr");
-        const std::string command = "XDG_DATA_HOME='" + fRoot.string() + "' '" + BREVANTI_CLI_PATH + "' library " +
-                                    args + " 2>'" + errors.string() + "'";
+        const std::string command = (environment.empty() ? "XDG_DATA_HOME='" + fRoot.string() + "'" : environment) +
+                                    " '" + BREVANTI_CLI_PATH + "' library " + args + " 2>'" + errors.string() + "'";
         CliResult result;
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
@@ -162,6 +163,20 @@ TEST_F(LibraryCliTest, ListAndShowUseTheWorkingLibraryBuiltOnFirstUse) {
 
     EXPECT_EQ(Library("show 00000000-0000-0000-0000-000000000001").ExitCode, 1);
     EXPECT_EQ(Library("show nonsense").ExitCode, 1);
+}
+
+TEST_F(LibraryCliTest, ADataHomeThatIsAFileFallsBackAndNoLibraryLandsInTheCurrentFolder) {
+    const std::string file = (fRoot / "file").string();
+    std::ofstream(file) << "x";
+    const std::string in = "cd '" + fRoot.string() + "' && XDG_DATA_HOME='" + file + "'";
+    const CliResult fallback = Library("list", in + " HOME='" + fRoot.string() + "'");
+    EXPECT_EQ(fallback.ExitCode, 0) << fallback.Errors;
+    EXPECT_TRUE(std::filesystem::exists(fRoot / ".local/share/Brevanti/Working/NorvaleData.sdb"));
+
+    const CliResult none = Library("list", in + " HOME='" + file + "'");
+    EXPECT_EQ(none.ExitCode, 1);
+    EXPECT_NE(none.Errors.find("No working folder for the device library"), std::string::npos) << none.Errors;
+    EXPECT_FALSE(std::filesystem::exists(fRoot / "NorvaleData.sdb"));
 }
 
 TEST_F(LibraryCliTest, BuildMakesALibraryFileOnlyFromAGoodDocument) {
