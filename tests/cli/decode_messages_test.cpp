@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace brevanti {
 namespace {
@@ -159,6 +163,38 @@ TEST(DecodeMessages, ChainsAreReassembledAmidOtherTraffic) {
     EXPECT_EQ(chained[0]["requestedChannels"][0]["signalType"], "On/off");
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0]["packetType"], 2);
+}
+
+} // namespace
+} // namespace brevanti
+
+namespace brevanti {
+namespace {
+
+TEST(DecodeStream, StdinIsDecodedAsEachLineArrivesAndSpoiledFramesAreCountedOnStderr) {
+    const std::string good = Frame("F6300181A2B330");
+    std::string badChecksum = good;
+    badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
+    test::TChildProcess decode({BREVANTI_CLI_PATH, "decode"});
+    // The first line is printed while stdin is still open: nothing waits for a buffer to fill.
+    ASSERT_TRUE(decode.WriteStdin(good + "\n"));
+    const auto first = decode.ReadStdoutLine(5s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(json::parse(*first)["rorg"], "F6");
+    // A frame split over two lines, with a pause between them, is still one frame.
+    ASSERT_TRUE(decode.WriteStdin(good.substr(0, 20) + "\n"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(decode.WriteStdin(good.substr(20) + "\n" + badChecksum + "\n" + good.substr(0, 20) + "\n"));
+    const auto second = decode.ReadStdoutLine(5s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(json::parse(*second)["bytes"], good);
+    decode.CloseStdin();
+    EXPECT_FALSE(decode.ReadStdoutLine(5s)); // the spoiled frames have no line
+    EXPECT_EQ(decode.Wait(5s), 0);
+    std::string errors(4096, '\0');
+    errors.resize(
+        static_cast<size_t>(std::max<ssize_t>(0, ::read(decode.GetStderrFd(), errors.data(), errors.size()))));
+    EXPECT_EQ(errors, "decode: 2 frame(s) dropped: 1 failed the data checksum, 0 timed out, 1 ended truncated\n");
 }
 
 } // namespace

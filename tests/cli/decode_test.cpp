@@ -146,15 +146,19 @@ TEST(CliDecode, BadInputIsAnErrorOnStderr) {
         const char* name;
         std::string args;
         std::string input;
+        int exitCode; // 2 for a usage error
     } cases[] = {
-        {"not hex in an argument", "55x0", ""}, {"odd digits in an argument", "555", ""},
-        {"not hex on stdin", "", "55 00 zz"},   {"odd digits on stdin", "", "5500010002650000 5"},
-        {"unknown option", "--frobnicate", ""}, {"raw with arguments", "--raw 55", ""},
+        {"not hex in an argument", "55x0", "", 1},    {"odd digits in an argument", "555", "", 1},
+        {"not hex on stdin", "", "55 00 zz", 1},      {"odd digits on stdin", "", "5500010002650000 5", 1},
+        {"unknown option", "--frobnicate", "", 2}, {"raw with arguments", "--raw 55", "", 2},
     };
     for (const auto& c : cases) {
         const Result r = Decode(c.args, c.input);
-        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
         EXPECT_NE(r.errors, "") << c.name;
+        if (c.exitCode == 2) {
+            EXPECT_NE(r.errors.find("usage: brevanti-cli decode"), std::string::npos) << c.name;
+        }
     }
 }
 

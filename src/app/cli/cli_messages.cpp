@@ -247,7 +247,8 @@ void TMessageDecoder::Receive(const TPacketESP3& packet) {
     auto inbound = fInbound.Lock();
     if (!handled || dynamic_cast<const TPacketResponse*>(&packet) != nullptr)
         inbound.Add(packet.CreateCopy());
-    inbound.DeletePacketsOlderThan(TPacketClock::now() - timing::kInboundPacketMaxAge);
+    // Aged against the time stamp of the packet that just came.
+    inbound.DeletePacketsOlderThan(packet.GetTimeStamp() - timing::kInboundPacketMaxAge);
     Drain();
 }
 
