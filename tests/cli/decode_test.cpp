@@ -148,8 +148,8 @@ TEST(CliDecode, BadInputIsAnErrorOnStderr) {
         std::string input;
         int exitCode; // 2 for a usage error
     } cases[] = {
-        {"not hex in an argument", "55x0", "", 1},    {"odd digits in an argument", "555", "", 1},
-        {"not hex on stdin", "", "55 00 zz", 1},      {"odd digits on stdin", "", "5500010002650000 5", 1},
+        {"not hex in an argument", "55x0", "", 1}, {"odd digits in an argument", "555", "", 1},
+        {"not hex on stdin", "", "55 00 zz", 1},   {"odd digits on stdin", "", "5500010002650000 5", 1},
         {"unknown option", "--frobnicate", "", 2}, {"raw with arguments", "--raw 55", "", 2},
     };
     for (const auto& c : cases) {

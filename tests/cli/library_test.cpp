@@ -160,9 +160,45 @@ TEST_F(LibraryCliTest, ListAndShowUseTheWorkingLibraryBuiltOnFirstUse) {
     EXPECT_EQ(type["UID"], dimmerId);
     EXPECT_EQ(type["DeviceTypeName"], "Tessaro TD2 Dimming Controller");
     EXPECT_EQ(type["ProductGroup"]["GroupName"], "Lighting Controllers");
+    // With the channels and parameters a new device of the type gets, as list counts them.
+    ASSERT_EQ(type["Channels"].size(), 3u);
+    size_t parameters = 0;
+    for (const auto& channel : type["Channels"])
+        parameters += channel["Settings"].size();
+    EXPECT_EQ(parameters, 5u + 2 * 8);
+    // By name as well, letter case aside.
+    const CliResult byName = Library("show 'tessaro td2 dimming controller'");
+    ASSERT_EQ(byName.ExitCode, 0) << byName.Errors;
+    ASSERT_EQ(byName.Lines.size(), 1u);
+    EXPECT_EQ(json::parse(byName.Lines[0])["UID"], dimmerId);
 
-    EXPECT_EQ(Library("show 00000000-0000-0000-0000-000000000001").ExitCode, 1);
-    EXPECT_EQ(Library("show nonsense").ExitCode, 1);
+    for (const char* missing : {"00000000-0000-0000-0000-000000000001", "nonsense"}) {
+        const CliResult none = Library(std::string("show ") + missing);
+        EXPECT_EQ(none.ExitCode, 1);
+        EXPECT_EQ(none.Errors.rfind("no device type ", 0), 0u) << none.Errors;
+    }
+}
+
+TEST_F(LibraryCliTest, ADamagedLibraryNamesItsPathAndRepairKeepsItAsideAndRebuildsIt) {
+    ASSERT_EQ(Library("list").ExitCode, 0);
+    const std::filesystem::path library = fRoot / "Brevanti" / "Working" / "NorvaleData.sdb";
+    std::ofstream(library, std::ios::binary | std::ios::trunc) << "not a library at all";
+    const CliResult damaged = Library("list");
+    EXPECT_EQ(damaged.ExitCode, 1);
+    EXPECT_NE(damaged.Errors.find(library.string()), std::string::npos) << damaged.Errors;
+    EXPECT_NE(damaged.Errors.find("brevanti-cli library repair"), std::string::npos) << damaged.Errors;
+
+    const CliResult repaired = Library("repair");
+    ASSERT_EQ(repaired.ExitCode, 0) << repaired.Errors;
+    ASSERT_EQ(repaired.Lines.size(), 1u);
+    const json line = json::parse(repaired.Lines[0]);
+    EXPECT_EQ(line["library"], library.string());
+    const std::string keptAs = line["keptAs"];
+    EXPECT_EQ(keptAs.rfind(library.string() + ".damaged-", 0), 0u);
+    EXPECT_EQ(FileBytes(keptAs), "not a library at all");
+    const CliResult list = Library("list");
+    EXPECT_EQ(list.ExitCode, 0) << list.Errors;
+    EXPECT_EQ(list.Lines.size(), 22u);
 }
 
 TEST_F(LibraryCliTest, ADataHomeThatIsAFileFallsBackAndNoLibraryLandsInTheCurrentFolder) {

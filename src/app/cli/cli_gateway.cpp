@@ -1,5 +1,6 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_messages.h"
+#include "app/cli/cli_options.h"
 
 #include "gateway/enocean_serial_interface.h"
 #include "gateway/gateway_connection_controller.h"
@@ -8,8 +9,12 @@
 #include "gateway/ui_loop.h"
 #include "radio/conversion_utils.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace brevanti::cli {
@@ -19,9 +24,17 @@ json PacketToJson(const TPacketESP3& packet);
 
 namespace {
 
-constexpr const char* kConnectUsage = "usage: brevanti-cli connect [--port PATH]...\n";
+constexpr const char* kPortsUsage = "usage: brevanti-cli ports\n"
+                                    "  Lists the serial ports, one JSON object per port.\n";
+constexpr const char* kConnectUsage =
+    "usage: brevanti-cli connect [--port PATH]...\n"
+    "  Searches the listed serial ports (or the --port ones) for the gateway and prints its identity.\n"
+    "  The search's progress, and why each port was not the gateway, go to stderr.\n";
 constexpr const char* kMonitorUsage =
     "usage: brevanti-cli monitor [--port PATH]... [--seconds N] [--count N] [--messages]\n"
+    "  Connects as connect does and prints every packet received until N seconds passed or N packets came\n"
+    "  (answers to our own commands are printed but not counted). At the end, the number of frames the line\n"
+    "  spoiled goes to stderr.\n"
     "  --messages: print the messages the gateway delivers (as decode --messages) instead of packets\n";
 
 struct TGatewayArgs {
@@ -42,28 +55,41 @@ std::optional<long> PositiveNumber(const std::string& text) {
     return std::nullopt;
 }
 
-// False (after saying why on stderr) when the arguments are wrong.
-bool ParseGatewayArgs(const Args& args, bool withLimits, const char* usage, TGatewayArgs& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        bool hasValue = i + 1 < args.size();
-        if (arg == "--port" && hasValue) {
-            out.Ports.push_back(args[++i]);
-        } else if (withLimits && arg == "--messages") {
-            out.Messages = true;
-        } else if (withLimits && (arg == "--seconds" || arg == "--count") && hasValue) {
-            auto value = PositiveNumber(args[++i]);
+// Nothing (after printing the usage as the convention says) when the arguments are wrong or help was asked for;
+// `exitCode` then holds the code to return.
+std::optional<TGatewayArgs> ParseGatewayArgs(const char* command, const Args& args, bool withLimits, const char* usage,
+                                             int& exitCode) {
+    std::vector<TOptionSpec> specs{{"--port", true}};
+    if (withLimits)
+        specs.insert(specs.end(), {{"--seconds", true}, {"--count", true}, {"--messages", false}});
+    std::string error;
+    const auto line = TCommandLine::Parse(args, specs, error);
+    if (!line) {
+        exitCode = UsageError(std::string(command) + ": " + error, usage);
+        return std::nullopt;
+    }
+    if (line->HelpRequested()) {
+        exitCode = PrintHelp(usage);
+        return std::nullopt;
+    }
+    if (!line->Positionals().empty()) {
+        exitCode = UsageError(std::string(command) + ": unexpected argument: " + line->Positionals().front(), usage);
+        return std::nullopt;
+    }
+    TGatewayArgs out;
+    out.Ports = line->Values("--port");
+    out.Messages = line->Has("--messages");
+    for (const char* name : {"--seconds", "--count"}) {
+        if (const auto text = line->Value(name)) {
+            const auto value = PositiveNumber(*text);
             if (!value) {
-                std::cerr << arg << " needs a positive whole number\n" << usage;
-                return false;
+                exitCode = UsageError(std::string(command) + ": " + name + " needs a positive whole number", usage);
+                return std::nullopt;
             }
-            (arg == "--seconds" ? out.Seconds : out.Count) = value;
-        } else {
-            std::cerr << "unexpected argument: " << arg << "\n" << usage;
-            return false;
+            (std::string(name) == "--seconds" ? out.Seconds : out.Count) = value;
         }
     }
-    return true;
+    return out;
 }
 
 std::string Line(const json& object) {
@@ -74,18 +100,28 @@ std::string Line(const json& object) {
 class TGatewaySession {
 public:
     explicit TGatewaySession(const std::vector<std::string>& ports)
-        : fGateway(fLoop, std::make_unique<TSerialPort>(fLoop), Options(ports)), fController(fGateway) {
+        : fGateway(fLoop, std::make_unique<TSerialPort>(fLoop), Options(ports, fReport)), fController(fGateway) {
         // As in the desktop application: a serial error that escapes to the loop means the gateway is lost.
         fLoop.SetUnhandledExceptionHandler(
             [this](std::exception_ptr error) { fController.ProcessUnhandledException(error); });
         fController.OnSearchFinished = [this] { fSearchFinished = true; };
     }
 
-    // One search over the ports, then the mode command; true when a gateway answered.
+    // One search over the ports, then the mode command; true when a gateway answered. Otherwise says on stderr
+    // which ports were tried and why none was the gateway.
     bool Connect() {
         fGateway.AutoConnect();
         fLoop.PumpUntil([this] { return fSearchFinished; }, std::chrono::steady_clock::now() + std::chrono::hours(24));
-        return fController.IsConnected();
+        if (fController.IsConnected())
+            return true;
+        std::lock_guard lock(fReport->Mutex);
+        std::cerr << kGatewayStatusNotConnected << "\n";
+        if (fReport->Tried.empty())
+            std::cerr
+                << "  no serial port to try (brevanti-cli ports lists them; name the gateway's with --port PATH)\n";
+        for (const auto& [port, failure] : fReport->Tried)
+            std::cerr << "  " << port << ": " << failure << "\n";
+        return false;
     }
 
     TUiLoop& Loop() { return fLoop; }
@@ -93,13 +129,33 @@ public:
     TGatewayConnectionController& Controller() { return fController; }
 
 private:
-    static TGatewayOptions Options(const std::vector<std::string>& ports) {
+    // What the search did, written on its thread and read once it finished.
+    struct TSearchReport {
+        std::mutex Mutex;
+        std::vector<std::pair<std::string, std::string>> Tried; // port, why it is not the gateway
+    };
+
+    static TGatewayOptions Options(const std::vector<std::string>& ports,
+                                   const std::shared_ptr<TSearchReport>& report) {
         TGatewayOptions options;
         if (!ports.empty())
             options.ListPorts = [ports] { return ports; };
+        // The search can take a second per port: say what it is doing.
+        options.OnPortTrying = [](const std::string& port) { std::cerr << "searching " << port << " ...\n"; };
+        options.OnPortTried = [report](const std::string& port, const std::string& failure) {
+            if (failure.empty())
+                return;
+            std::string text = failure;
+            if (failure.find(std::strerror(EACCES)) != std::string::npos)
+                text += " (serial ports belong to the group dialout: sudo usermod -aG dialout $USER, then log in "
+                        "again)";
+            std::lock_guard lock(report->Mutex);
+            report->Tried.emplace_back(port, text);
+        };
         return options;
     }
 
+    std::shared_ptr<TSearchReport> fReport = std::make_shared<TSearchReport>();
     TUiLoop fLoop;
     TEnOceanSerialInterface fGateway;
     TGatewayConnectionController fController;
@@ -109,10 +165,14 @@ private:
 } // namespace
 
 int CmdPorts(const Args& args) {
-    if (!args.empty()) {
-        std::cerr << "usage: brevanti-cli ports\n";
-        return 1;
-    }
+    std::string error;
+    const auto line = TCommandLine::Parse(args, {}, error);
+    if (!line)
+        return UsageError("ports: " + error, kPortsUsage);
+    if (line->HelpRequested())
+        return PrintHelp(kPortsUsage);
+    if (!line->Positionals().empty())
+        return UsageError("ports: unexpected argument: " + line->Positionals().front(), kPortsUsage);
     for (const auto& port : ListSerialPorts())
         std::cout << Line({{"port", port.Port}, {"description", port.Description}}) << '\n';
     std::cout.flush();
@@ -120,14 +180,13 @@ int CmdPorts(const Args& args) {
 }
 
 int CmdConnect(const Args& args) {
-    TGatewayArgs options;
-    if (!ParseGatewayArgs(args, false, kConnectUsage, options))
+    int exitCode = 0;
+    const auto options = ParseGatewayArgs("connect", args, false, kConnectUsage, exitCode);
+    if (!options)
+        return exitCode;
+    TGatewaySession session(options->Ports);
+    if (!session.Connect())
         return 1;
-    TGatewaySession session(options.Ports);
-    if (!session.Connect()) {
-        std::cerr << kGatewayStatusNotConnected << "\n";
-        return 1;
-    }
     TGatewayIdentity identity = session.Gateway().GetConnectionIdentity();
     std::cout << Line({{"port", identity.Port}, {"deviceName", identity.DeviceName}, {"chipId", identity.DeviceId}})
               << std::endl;
@@ -135,47 +194,55 @@ int CmdConnect(const Args& args) {
 }
 
 int CmdMonitor(const Args& args) {
-    TGatewayArgs options;
-    if (!ParseGatewayArgs(args, true, kMonitorUsage, options))
-        return 1;
+    int exitCode = 0;
+    const auto parsed = ParseGatewayArgs("monitor", args, true, kMonitorUsage, exitCode);
+    if (!parsed)
+        return exitCode;
+    const TGatewayArgs& options = *parsed;
     TGatewaySession session(options.Ports);
-    if (!session.Connect()) {
-        std::cerr << kGatewayStatusNotConnected << "\n";
+    if (!session.Connect())
         return 1;
-    }
-    long printed = 0;
+    long counted = 0;
     bool lost = false;
     session.Controller().OnStatusChanged = [&] { lost = !session.Controller().IsConnected(); };
     TEnOceanMessageMonitor monitor;
+    const auto full = [&] { return options.Count && counted >= *options.Count; };
     if (options.Messages) {
         monitor.OnMessageReceived = [&](TEnOceanSerialInterfaceClient&) {
             auto queue = monitor.GetMessages().Lock();
             while (!queue.IsEmpty()) {
                 auto message = queue.Extract(0);
-                if (options.Count && printed >= *options.Count)
+                if (full())
                     continue;
                 std::cout << Line(MessageToJson(*message)) << std::endl;
-                ++printed;
+                // The answer to our own mode command is no message the line brought.
+                if (message->GetMessageType() != TEnOceanMessageType::emtResponse)
+                    ++counted;
             }
         };
         monitor.SetListening(true);
         monitor.SetEnOceanSerialInterface(&session.Gateway());
     } else {
         session.Gateway().OnPacketReceived = [&](const TPacketESP3& packet) {
-            if (options.Count && printed >= *options.Count)
+            if (full())
                 return;
             std::cout << Line(PacketToJson(packet)) << std::endl;
-            ++printed;
+            // Only what was received counts: a response answers a command of ours (the mode command).
+            if (packet.GetPacketType() != TPacketTypeESP3::ptResponse)
+                ++counted;
         };
     }
     auto deadline = options.Seconds ? std::chrono::steady_clock::now() + std::chrono::seconds(*options.Seconds)
                                     : std::chrono::steady_clock::time_point::max();
     // Waits on the loop's condition variable between packets: a quiet gateway costs no CPU.
-    auto done = [&] { return lost || (options.Count && printed >= *options.Count); };
+    auto done = [&] { return lost || full(); };
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::hours(24));
         session.Loop().PumpUntil(done, slice);
     }
+    const auto dropped = session.Gateway().GetDroppedFrames();
+    std::cerr << "monitor: " << dropped.Total() << " frame(s) dropped by the line (" << dropped.DataChecksum
+              << " failed the data checksum, " << dropped.TimedOut << " timed out)\n";
     if (lost) {
         std::cerr << kGatewayStatusNotConnected << "\n";
         return 1;
