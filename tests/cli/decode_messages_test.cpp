@@ -138,9 +138,15 @@ TEST(DecodeMessages, ChainsAreReassembledAmidOtherTraffic) {
     std::vector<json> sysEx, chained, packets;
     for (const auto& object : objects) {
         const std::string kind = object["kind"];
-        if (kind == "radio")
+        if (kind == "radio") {
             ++radio;
-        else if (kind == "sysEx")
+            // The telegram's data, as sent, and what the rocker's byte means.
+            EXPECT_TRUE(object["data"] == "30" || object["data"] == "09") << object.dump();
+            if (object["rorg"] == "F6") {
+                EXPECT_EQ(object["telegram"]["button"], "A0");
+                EXPECT_EQ(object["telegram"]["pressed"], true);
+            }
+        } else if (kind == "sysEx")
             sysEx.push_back(object);
         else if (kind == "chainedData")
             chained.push_back(object);
@@ -151,7 +157,9 @@ TEST(DecodeMessages, ChainsAreReassembledAmidOtherTraffic) {
     ASSERT_EQ(sysEx.size(), 1u);
     EXPECT_EQ(sysEx[0]["senderId"], "0181A2B3");
     EXPECT_EQ(sysEx[0]["functionNumber"], 0x804);
+    EXPECT_EQ(sysEx[0]["function"], "0x804"); // as the standards write it, beside the number
     EXPECT_EQ(sysEx[0]["manufacturerId"], 4);
+    EXPECT_EQ(sysEx[0]["manufacturer"], "0x004");
     EXPECT_EQ(sysEx[0]["valid"], true);
     EXPECT_EQ(sysEx[0]["payload"], BytesToHex(answer.GetPayloadBytes()));
     ASSERT_EQ(chained.size(), 1u);

@@ -64,7 +64,7 @@ const std::string kErp1Json = R"({"packetType":1,"dataLength":7,"optionalDataLen
                               kErp1 +
                               R"(","rorg":"F6","senderId":"0181A2B3","status":48,"data":"30","subTelegramNumber":1,)"
                               R"("destinationId":"FFFFFFFF","rssi":45,"securityLevel":0,)"
-                              R"("telegram":{"kind":"RPS","valid":true,"t21":1,"nu":1}})";
+                              R"("telegram":{"kind":"RPS","valid":true,"t21":1,"nu":1,"button":"A0","pressed":true}})";
 const std::string kResponseJson =
     R"({"packetType":2,"dataLength":1,"optionalDataLength":0,"valid":true,"bytes":"5500010002650000","returnCode":0})";
 

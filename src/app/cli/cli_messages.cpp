@@ -19,6 +19,16 @@ std::string HexByte(uint8_t value) {
     return BytesToHex(&value, 1);
 }
 
+// Codes as the standards write them (manufacturer IDs and function numbers have three hex digits); the numbers stay
+// beside them for scripts that read those.
+std::string HexCode(unsigned value, int digits) {
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+    return "0x" + text;
+}
+
 json ChannelToJson(const TGenericProfileChannelDefn& channel) {
     json out;
     out["type"] = GenericProfileChannelTypeName(channel.GetChannelType());
@@ -53,6 +63,7 @@ void AddGpTeachIn(int manufacturerId, bool bidirectional, TGenericProfileTeachIn
                   const TGenericProfileChannelDefnList& supplied, const TGenericProfileChannelDefnList& requested,
                   json& out) {
     out["manufacturerId"] = manufacturerId;
+    out["manufacturer"] = HexCode(static_cast<unsigned>(manufacturerId), 3);
     out["bidirectional"] = bidirectional;
     out["purpose"] = GenericProfileTeachInPurposeName(purpose);
     out["suppliedChannels"] = ChannelsToJson(supplied);
@@ -73,6 +84,13 @@ json TelegramToJson(const TTelegram& telegram) {
             break;
         out["t21"] = static_cast<int>(rps.GetT21());
         out["nu"] = static_cast<int>(rps.GetNU());
+        if (static_cast<int>(rps.GetNU()) != 0 && telegram.GetCount() > 1) {
+            // A rocker's first action: the button (bits 7-5, as a rocker switch names them) and the energy bow.
+            static const char* const kButtons[] = {"AI", "A0", "BI", "B0", "CI", "C0", "DI", "D0"};
+            const uint8_t data = telegram.GetTelegram(1);
+            out["button"] = kButtons[data >> 5];
+            out["pressed"] = (data & 0x10) != 0;
+        }
         break;
     }
     case TEnOceanRORG::ro1BS:
@@ -90,6 +108,7 @@ json TelegramToJson(const TTelegram& telegram) {
         if (teachIn.GetValid() && teachIn.GetContainsDeviceType()) {
             out["eep"] = teachIn.GetEEP().AsString();
             out["manufacturerId"] = teachIn.GetManufacturerId();
+            out["manufacturer"] = HexCode(static_cast<unsigned>(teachIn.GetManufacturerId()), 3);
         }
         break;
     }
@@ -104,6 +123,7 @@ json TelegramToJson(const TTelegram& telegram) {
         if (!msc.GetValid())
             break;
         out["manufacturerId"] = msc.GetManufacturerId();
+        out["manufacturer"] = HexCode(static_cast<unsigned>(msc.GetManufacturerId()), 3);
         const TTelegramNvxMscTeach teach(telegram);
         if (teach.GetValid()) {
             out["teach"] = {{"isPresetTransmitter", teach.GetIsPresetTransmitter()},
@@ -127,6 +147,7 @@ json TelegramToJson(const TTelegram& telegram) {
         out["responseExpected"] = ute.GetTeachInResponseExpected();
         out["channels"] = ute.GetChannelsByte();
         out["manufacturerId"] = ute.GetManufacturerId();
+        out["manufacturer"] = HexCode(static_cast<unsigned>(ute.GetManufacturerId()), 3);
         out["eep"] = ute.GetEEP().AsString();
         break;
     }
@@ -211,7 +232,9 @@ json MessageToJson(const TEnOceanMessage& message) {
 
     if (const auto* sysEx = message.GetSysExMessage()) {
         out["functionNumber"] = static_cast<int>(sysEx->GetFunctionCode());
+        out["function"] = HexCode(static_cast<unsigned>(sysEx->GetFunctionCode()), 3);
         out["manufacturerId"] = sysEx->GetManufacturerId();
+        out["manufacturer"] = HexCode(static_cast<unsigned>(sysEx->GetManufacturerId()), 3);
         out["payload"] = BytesToHex(sysEx->GetPayloadBytes());
     } else if (const auto* cdm = message.GetCdmMessage()) {
         out["messageType"] = HexByte(static_cast<uint8_t>(cdm->GetCdmMessageType()));
@@ -221,6 +244,11 @@ json MessageToJson(const TEnOceanMessage& message) {
                          request->GetSuppliedChannels(), request->GetRequestedChannels(), out);
     } else if (const auto* telegram = message.GetTelegram()) {
         out["rorg"] = HexByte(static_cast<uint8_t>(telegram->GetRORG()));
+        // The user data as sent (a rocker's button code, a sensor's bytes), whatever the kind makes of them.
+        TDynamicByteArray data;
+        for (int i = 0; i < telegram->GetMessageDataCount(); ++i)
+            data.push_back(telegram->GetMessageData(i));
+        out["data"] = BytesToHex(data);
         out["telegram"] = TelegramToJson(*telegram);
     } else if (const auto* packet = message.GetPacket()) {
         out["packetType"] = static_cast<int>(packet->GetPacketType());
