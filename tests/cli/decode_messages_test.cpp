@@ -207,3 +207,61 @@ TEST(DecodeStream, StdinIsDecodedAsEachLineArrivesAndSpoiledFramesAreCountedOnSt
 
 } // namespace
 } // namespace brevanti
+
+namespace brevanti {
+namespace {
+
+TEST(DecodeMessages, ChainsOfAnUnknownFunctionOrTypeAreShownAsUnknownWithTheirPayload) {
+    TSysEx_RemoteFlashReadAnswer answer;
+    answer.SetManufacturerId(0x00B);
+    answer.SetPayloadLength(20);
+    for (int i = 0; i < 20; ++i)
+        answer.SetPayload(i, static_cast<uint8_t>(0xA0 + i));
+    answer.SetSeq(1);
+    const auto sysEx = SysExMessageToPackets(answer, kBroadcastRadioId, 0, Uint32ToRadioId(0x0181A2B3));
+    ASSERT_EQ(sysEx.size(), 3u);
+    TCdm_GpTeachInRequest request;
+    request.SetManufacturerId(0x00B);
+    for (int i = 0; i < 3; ++i)
+        request.AddSuppliedChannel(TGenericProfileDataChannelDefn(TGenericProfileDataSignalType::gpdsTemperature));
+    request.SetSeq(2);
+    request.SetSenderId(Uint32ToRadioId(0x01020304));
+    ASSERT_GT(request.Count(), 1);
+
+    std::vector<std::string> stream{"--messages"};
+    for (size_t i = 0; i < sysEx.size(); ++i) {
+        TTelegramSysExPrefix telegram(*sysEx[i]);
+        if (i == 0) // a function the system has no class for
+            telegram.SetFunctionCode(static_cast<TRemoteMgmtCommandCode>(0x7AB));
+        stream.push_back(Frame(telegram.GetTelegramBytes()));
+    }
+    for (int i = 0; i < request.Count(); ++i) {
+        TTelegramCdmPrefix telegram(request.GetTelegrams(i));
+        if (i == 0) // complete data: a type without a message class
+            telegram.SetCdmMessageType(TCdmMessageType::cdmtGpCompleteData);
+        stream.push_back(Frame(telegram.GetTelegramBytes()));
+    }
+    TTelegramSysExPrefix alone(*sysEx[0]);
+    alone.SetFunctionCode(static_cast<TRemoteMgmtCommandCode>(0x7AB));
+    stream.push_back(Frame(alone.GetTelegramBytes())); // a prefix whose rest never comes
+    const auto objects = Decode(stream);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0]["kind"], "unknown");
+    EXPECT_EQ(objects[0]["chain"], "sysEx");
+    EXPECT_EQ(objects[0]["function"], "0x7AB");
+    EXPECT_EQ(objects[0]["manufacturer"], "0x00B");
+    EXPECT_EQ(objects[0]["senderId"], "0181A2B3");
+    EXPECT_EQ(objects[0]["complete"], true);
+    EXPECT_EQ(objects[0]["payload"], BytesToHex(answer.GetPayloadBytes()));
+    EXPECT_EQ(objects[1]["chain"], "chainedData");
+    EXPECT_EQ(objects[1]["messageType"], "B2");
+    EXPECT_EQ(objects[1]["complete"], true);
+    EXPECT_EQ(objects[1]["payload"], BytesToHex(request.GetPayloadBytes()));
+    // Reported at the end of the input as incomplete, with the payload bytes its prefix carried.
+    EXPECT_EQ(objects[2]["kind"], "unknown");
+    EXPECT_EQ(objects[2]["complete"], false);
+    EXPECT_EQ(objects[2]["payload"], "A0A1A2A3");
+}
+
+} // namespace
+} // namespace brevanti

@@ -127,9 +127,13 @@ int CmdDecode(const Args& args) {
     };
     std::unique_ptr<TMessageDecoder> decoder;
     if (messages) {
-        decoder = std::make_unique<TMessageDecoder>([](const TEnOceanMessage& message) {
-            std::cout << MessageToJson(message).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
-        });
+        decoder = std::make_unique<TMessageDecoder>(
+            [](const TEnOceanMessage& message) {
+                std::cout << MessageToJson(message).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+            },
+            [](const json& unknown) {
+                std::cout << unknown.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+            });
         broker.OnPacketReceived = [&decoder](TEnOceanPacketBroker&, const TPacketESP3& packet) {
             decoder->Receive(packet);
         };

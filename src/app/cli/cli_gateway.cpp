@@ -207,6 +207,12 @@ int CmdMonitor(const Args& args) {
     session.Controller().OnStatusChanged = [&] { lost = !session.Controller().IsConnected(); };
     TEnOceanMessageMonitor monitor;
     const auto full = [&] { return options.Count && counted >= *options.Count; };
+    TUnknownChains unknown([&](const json& chain) {
+        if (full())
+            return;
+        std::cout << Line(chain) << std::endl;
+        ++counted;
+    });
     if (options.Messages) {
         monitor.OnMessageReceived = [&](TEnOceanSerialInterfaceClient&) {
             auto queue = monitor.GetMessages().Lock();
@@ -222,6 +228,8 @@ int CmdMonitor(const Args& args) {
         };
         monitor.SetListening(true);
         monitor.SetEnOceanSerialInterface(&session.Gateway());
+        // Chains the router drops for want of a message class are shown as unknown, with their payload.
+        session.Gateway().OnPacketReceived = [&](const TPacketESP3& packet) { unknown.Receive(packet); };
     } else {
         session.Gateway().OnPacketReceived = [&](const TPacketESP3& packet) {
             if (full())
@@ -240,6 +248,8 @@ int CmdMonitor(const Args& args) {
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::hours(24));
         session.Loop().PumpUntil(done, slice);
     }
+    if (options.Messages)
+        unknown.Finish();
     const auto dropped = session.Gateway().GetDroppedFrames();
     std::cerr << "monitor: " << dropped.Total() << " frame(s) dropped by the line (" << dropped.DataChecksum
               << " failed the data checksum, " << dropped.TimedOut << " timed out)\n";

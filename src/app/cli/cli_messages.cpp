@@ -2,6 +2,7 @@
 
 #include "gateway/timing.h"
 #include "radio/cdm_message.h"
+#include "radio/sysex_messages.h"
 #include "radio/telegram_4bs.h"
 #include "radio/telegram_cdm.h"
 #include "radio/telegram_generic_profile.h"
@@ -257,8 +258,147 @@ json MessageToJson(const TEnOceanMessage& message) {
     return out;
 }
 
-TMessageDecoder::TMessageDecoder(std::function<void(const TEnOceanMessage&)> print)
-    : fPrint(std::move(print)), fRouter(TEnOceanMessageRouter::Create(fInbound, fLoop, {})) {
+// ------------------------------------------------------------------------------------------------ unknown chains
+
+namespace {
+
+constexpr uint8_t kRorgSysEx = static_cast<uint8_t>(TEnOceanRORG::roSysEx);
+constexpr uint8_t kRorgCdm = static_cast<uint8_t>(TEnOceanRORG::roCDM);
+
+uint8_t RadioRorg(const TPacketESP3& packet) {
+    if (dynamic_cast<const TPacketAbstractSecurityRadio*>(&packet) == nullptr || packet.GetDataLength() < 1 ||
+        packet.GetCount() < 7)
+        return 0;
+    return packet.GetBytes(6);
+}
+
+} // namespace
+
+void TUnknownChains::Receive(const TPacketESP3& packet) {
+    // Chains that did not complete within the multi-part time-out end as the router's would.
+    ExpireOlderThan(packet.GetTimeStamp() - timing::kMultiPartMessageTimeout);
+    const uint8_t rorg = RadioRorg(packet);
+    if (rorg == kRorgSysEx) {
+        const TTelegramSysExPrefix prefix(packet);
+        if (prefix.GetValid()) {
+            if (CreateSysExMessage(prefix.GetFunctionCode()))
+                return;
+            TChain chain{true, prefix.GetSenderId(), prefix.GetSeq(), static_cast<size_t>(prefix.GetPayloadLength())};
+            chain.Head["function"] = HexCode(static_cast<unsigned>(prefix.GetFunctionCode()), 3);
+            chain.Head["functionNumber"] = static_cast<int>(prefix.GetFunctionCode());
+            chain.Head["manufacturer"] = HexCode(static_cast<unsigned>(prefix.GetManufacturerId()), 3);
+            chain.Head["manufacturerId"] = prefix.GetManufacturerId();
+            TDynamicByteArray bytes; // message data 0-3 hold length, manufacturer and function
+            for (int i = 4; i < TTelegramSysEx::kDataCount; ++i)
+                bytes.push_back(prefix.GetMessageData(i));
+            chain.Parts[0] = bytes;
+            chain.Started = packet.GetTimeStamp();
+            fChains.push_back(std::move(chain));
+        } else if (const TTelegramSysExPayload payload(packet); payload.GetValid()) {
+            TDynamicByteArray bytes;
+            for (int i = 0; i < TTelegramSysEx::kDataCount; ++i)
+                bytes.push_back(payload.GetMessageData(i));
+            for (auto it = fChains.begin(); it != fChains.end(); ++it)
+                if (it->SysEx && it->Sender == payload.GetSenderId() && it->Seq == payload.GetSeq() &&
+                    !it->Parts.count(payload.GetIdx())) {
+                    it->Parts[payload.GetIdx()] = bytes;
+                    break;
+                }
+        }
+    } else if (rorg == kRorgCdm) {
+        const TTelegramCdmPrefix prefix(packet);
+        if (prefix.GetValid()) {
+            if (CreateCdmMessage(prefix.GetCdmMessageType()))
+                return;
+            TChain chain{false, prefix.GetSenderId(), prefix.GetSeq(), static_cast<size_t>(prefix.GetPayloadLength())};
+            chain.Head["messageType"] = HexByte(static_cast<uint8_t>(prefix.GetCdmMessageType()));
+            TDynamicByteArray bytes;
+            for (int i = 0; i < prefix.PayloadCapacity(); ++i)
+                bytes.push_back(prefix.GetPayloadByte(i));
+            chain.Parts[0] = bytes;
+            chain.Started = packet.GetTimeStamp();
+            fChains.push_back(std::move(chain));
+        } else if (const TTelegramCdmPayload payload(packet); payload.GetValid()) {
+            TDynamicByteArray bytes;
+            for (int i = 0; i < payload.PayloadCapacity(); ++i)
+                bytes.push_back(payload.GetPayloadByte(i));
+            for (auto it = fChains.begin(); it != fChains.end(); ++it)
+                if (!it->SysEx && it->Sender == payload.GetSenderId() && it->Seq == payload.GetSeq() &&
+                    !it->Parts.count(payload.GetIdx())) {
+                    it->Parts[payload.GetIdx()] = bytes;
+                    break;
+                }
+        }
+    } else {
+        return;
+    }
+    // A chain is complete when its parts, in IDX order without a gap, hold its whole payload.
+    for (auto it = fChains.begin(); it != fChains.end();) {
+        size_t have = 0;
+        int next = 0;
+        for (const auto& [idx, bytes] : it->Parts) {
+            if (idx != next)
+                break;
+            have += bytes.size();
+            ++next;
+        }
+        if (have >= it->Length) {
+            Report(*it, true);
+            it = fChains.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TUnknownChains::Report(TChain& chain, bool complete) {
+    TDynamicByteArray payload;
+    int next = 0;
+    for (const auto& [idx, bytes] : chain.Parts) {
+        if (idx != next)
+            break;
+        payload.insert(payload.end(), bytes.begin(), bytes.end());
+        ++next;
+    }
+    if (payload.size() > chain.Length)
+        payload.resize(chain.Length);
+    json out;
+    out["kind"] = "unknown";
+    out["chain"] = chain.SysEx ? "sysEx" : "chainedData";
+    out["senderId"] = RadioIdToString(chain.Sender);
+    out["seq"] = chain.Seq;
+    out.update(chain.Head);
+    out["payloadLength"] = chain.Length;
+    out["complete"] = complete;
+    out["payload"] = BytesToHex(payload);
+    if (fPrint)
+        fPrint(out);
+}
+
+void TUnknownChains::ExpireOlderThan(TPacketTimeStamp time) {
+    for (auto it = fChains.begin(); it != fChains.end();) {
+        if (it->Started < time) {
+            Report(*it, false);
+            it = fChains.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TUnknownChains::Finish() {
+    for (auto& chain : fChains)
+        Report(chain, false);
+    fChains.clear();
+}
+
+// ------------------------------------------------------------------------------------------------ decoder
+
+TMessageDecoder::TMessageDecoder(std::function<void(const TEnOceanMessage&)> print,
+                                 std::function<void(const json&)> printUnknown)
+    : fPrint(std::move(print)),
+      fUnknown(printUnknown ? std::make_unique<TUnknownChains>(std::move(printUnknown)) : nullptr),
+      fRouter(TEnOceanMessageRouter::Create(fInbound, fLoop, {})) {
     fInbound.Lock().SetCapacity(timing::kInboundPacketMaxCount);
     fMonitor.SetListening(true);
     fMonitor.SetMessageRouter(fRouter);
@@ -270,6 +410,8 @@ TMessageDecoder::~TMessageDecoder() {
 }
 
 void TMessageDecoder::Receive(const TPacketESP3& packet) {
+    if (fUnknown)
+        fUnknown->Receive(packet);
     // As the gateway interface's receive path: what does not become a message (and every response) waits.
     const bool handled = fRouter->ProcessPacketForMessages(packet);
     auto inbound = fInbound.Lock();
@@ -283,6 +425,8 @@ void TMessageDecoder::Receive(const TPacketESP3& packet) {
 void TMessageDecoder::Finish() {
     fRouter->DropPendingMessages();
     Drain();
+    if (fUnknown)
+        fUnknown->Finish();
 }
 
 void TMessageDecoder::Drain() {
