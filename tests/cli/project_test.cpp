@@ -307,3 +307,21 @@ TEST_F(ProjectCliTest, UnreadableFilesAreReportedOnStderrWithTheCause) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProjectCliTest, TheSampleProjectTheReadmePointsToOpensChecksCleanAndResavesUnchanged) {
+    const std::string sample = std::string(BREVANTI_SOURCE_DIR) + "/data/projects/sample.bpf";
+    const CliResult info = Project("info '" + sample + "'");
+    ASSERT_EQ(info.ExitCode, 0) << info.Stderr;
+    ASSERT_EQ(info.Lines.size(), 1u);
+    EXPECT_GT(info.Lines[0]["devices"], 0);
+    EXPECT_GT(info.Lines[0]["links"], 0);
+    const CliResult check = Project("check '" + sample + "'");
+    EXPECT_EQ(check.ExitCode, 0);
+    const std::string out = (fRoot / "resaved.bpf").string();
+    ASSERT_EQ(Project("resave '" + sample + "' '" + out + "'").ExitCode, 0);
+    EXPECT_TRUE(Read(out) == Read(sample));
+}
+
+} // namespace
