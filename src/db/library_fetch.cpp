@@ -66,7 +66,11 @@ TDbOperationResult FetchLibraryDocument(const TLibraryEndpoint& endpoint, json& 
                 tooSlow = true;
                 return false;
             }
+            const size_t before = body.size();
             body.append(data, size);
+            constexpr size_t kProgressStep = 256 * 1024;
+            if (endpoint.OnProgress && before / kProgressStep != body.size() / kProgressStep)
+                endpoint.OnProgress(body.size());
             return true;
         };
         const auto reply = client.Get(LibraryResourcePath(), headers, onResponse, onContent);

@@ -307,6 +307,11 @@ TEST_F(LibraryCliTest, UpdateReplacesTheLibraryOnlyFromAGoodReply) {
     ASSERT_EQ(update.ExitCode, 0) << update.Errors;
     ASSERT_EQ(update.Lines.size(), 1u);
     EXPECT_EQ(json::parse(update.Lines[0])["updated"], true);
+    // The download says where it goes and how far it came (the document is a few hundred KiB).
+    EXPECT_EQ(update.Errors.rfind("fetching the library from 127.0.0.1:" + std::to_string(server.Port()) + " ...\n", 0),
+              0u)
+        << update.Errors;
+    EXPECT_NE(update.Errors.find("\nreceived 2"), std::string::npos) << update.Errors;
     EXPECT_NE(update.Errors.find("progress 10%"), std::string::npos) << update.Errors;
     EXPECT_NE(update.Errors.find("progress 100%"), std::string::npos) << update.Errors;
     const CliResult show = Library("show " + dimmerId);

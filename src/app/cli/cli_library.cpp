@@ -184,6 +184,8 @@ int Update(const std::optional<std::string>& host, const std::optional<std::stri
             return UsageError("library update: invalid port: " + text, kLibraryUsage);
         endpoint.Port = port;
     }
+    std::cerr << "fetching the library from " << endpoint.Host << ":" << endpoint.Port << " ...\n";
+    endpoint.OnProgress = [](size_t received) { std::cerr << "received " << received / 1024 << " KiB\n"; };
     TdmBrevanti app;
     // A library that cannot be used is exactly what an update mends, so it does not stop the update.
     if (const TDbOperationResult prepared = PrepareDeviceLibrary(app); !prepared.NoError)
