@@ -287,6 +287,8 @@ TEST_F(LibraryCliTest, UpdateReplacesTheLibraryOnlyFromAGoodReply) {
         {"server error", OneReplyServer::Http(500, "down"), "", 1, "Update failed: "},
         {"connection refused", std::nullopt, "", 1, "Update failed: "},
         {"not the service's document", OneReplyServer::Http(200, R"({"FDBS": {}})"), "", 1, "Update failed: "},
+        {"nested too deep", OneReplyServer::Http(200, std::string(100000, '[') + std::string(100000, ']')), "", 1,
+         "nested deeper than 64 levels"},
         {"port out of range", std::nullopt, " --port 65536", 2, "invalid port"},
         {"unknown option", std::nullopt, " --hots x", 2, "usage"},
     };
