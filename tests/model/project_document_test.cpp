@@ -150,7 +150,7 @@ TEST_F(Document, SaveFailuresAreReportedAndKeepOrClearTheFileName) {
     const std::string unwritable = fFolder.File("ok.bpf") + "/inner.bpf";
     fUi.Files.push_back(unwritable);
     EXPECT_FALSE(fDocument.SaveProjectAs());
-    EXPECT_EQ(fUi.Shown.back(), "error: Error Saving File / Unable to save project to file + " + unwritable);
+    EXPECT_EQ(fUi.Shown.back(), "error: Error Saving File / Unable to save project to file: " + unwritable);
     EXPECT_EQ(fDocument.GetCurrentFileName(), fFolder.File("ok.bpf"));
     // The quick-start write forgets the file it could not write.
     EXPECT_FALSE(fDocument.WriteNewProject(unwritable));
