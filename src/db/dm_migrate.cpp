@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -284,11 +285,25 @@ TDbOperationResult TdmMigrate::CreateTablesFromSchemaJSON(TSqliteConnection& con
         TSqliteTransaction transaction(connection);
         const int step = tables->empty() ? 0 : ProgressStep(tables->size());
         int progress = 10;
+        // A table given twice would list every row twice; an entry that is not a table would be one missing. Either
+        // way the document is not what its maker meant, and the library built from it would be wrong.
+        std::set<std::string> seen;
+        size_t index = 0;
         for (const json& table : *tables) {
-            if (result.NoError && table.is_object()) {
+            ++index;
+            if (result.NoError && !table.is_object()) {
+                result.LoadFromError("Entry " + std::to_string(index) + " of the library document's table list is " +
+                                     "not a table");
+            } else if (result.NoError) {
                 std::string name = "?";
                 try {
                     name = TableNameFromDefn(table);
+                    std::string folded = name; // the engine's names ignore ASCII case
+                    for (char& c : folded)
+                        if (c >= 'A' && c <= 'Z')
+                            c = static_cast<char>(c - 'A' + 'a');
+                    if (!seen.insert(folded).second)
+                        throw EMigrateError("given twice in the library document");
                     connection.Execute(JSONTableDefnToSqlTableCreate(table));
                     InsertRows(connection, table);
                 } catch (const std::exception& e) {
@@ -370,6 +385,11 @@ TDbOperationResult TdmMigrate::InstallLibraryFromDocument(const json& document, 
 TDbOperationResult TdmMigrate::UpdateDatabase(const TLibraryEndpoint& endpoint) {
     const std::string libraryPath = fApplication != nullptr ? fApplication->DatabasePath() : WorkingLibraryPath();
     json document;
+    if (libraryPath.empty()) {
+        TDbOperationResult result;
+        result.LoadFromError(kNoWorkingFolderText);
+        return result;
+    }
     TDbOperationResult result = FetchLibraryDocument(endpoint, document);
     if (!result.NoError)
         return result;

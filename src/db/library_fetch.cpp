@@ -1,5 +1,7 @@
 #include "db/library_fetch.h"
 
+#include "model/json_file.h"
+
 #include <httplib.h>
 
 namespace brevanti {
@@ -64,7 +66,11 @@ TDbOperationResult FetchLibraryDocument(const TLibraryEndpoint& endpoint, json& 
                 tooSlow = true;
                 return false;
             }
+            const size_t before = body.size();
             body.append(data, size);
+            constexpr size_t kProgressStep = 256 * 1024;
+            if (endpoint.OnProgress && before / kProgressStep != body.size() / kProgressStep)
+                endpoint.OnProgress(body.size());
             return true;
         };
         const auto reply = client.Get(LibraryResourcePath(), headers, onResponse, onContent);
@@ -96,8 +102,13 @@ TDbOperationResult FetchLibraryDocument(const TLibraryEndpoint& endpoint, json& 
             result.LoadFromError("Unable to fetch the library from " + where + ": " + reason);
             return result;
         }
-        json parsed = json::parse(body, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object()) {
+        json parsed;
+        std::string error;
+        if (!ParseJSONText(body, parsed, error)) {
+            result.LoadFromError("The library document from " + where + " is not a JSON object: " + error);
+            return result;
+        }
+        if (!parsed.is_object()) {
             result.LoadFromError("The library document from " + where + " is not a JSON object");
             return result;
         }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace brevanti {
@@ -26,6 +27,8 @@ struct TLibraryEndpoint {
     std::chrono::milliseconds TotalTimeout{300000};
     // The document is held in memory whole; a larger reply is refused rather than exhausting memory.
     size_t MaxDocumentBytes = size_t{64} * 1024 * 1024;
+    // Called while the document arrives, with the bytes received so far (every 256 KiB), for a user watching.
+    std::function<void(size_t received)> OnProgress;
 };
 
 // "/radserver/v2/NorvaleTables"

@@ -1,5 +1,8 @@
 #include "db/shipped_library.h"
 
+#include "db/working_folder.h"
+#include "model/json_file.h"
+
 #include "db/dm_brevanti.h"
 #include "db/dm_migrate.h"
 #include "db/library_check.h"
@@ -32,10 +35,15 @@ std::string_view ShippedLibraryDocument() {
 
 TDbOperationResult PrepareDeviceLibrary(TdmBrevanti& application) {
     TDbOperationResult result;
+    if (application.DatabasePath().empty()) {
+        result.LoadFromError(kNoWorkingFolderText);
+        return result;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(application.DatabasePath(), ec)) {
-        const json document = json::parse(ShippedLibraryDocument(), nullptr, false);
-        if (document.is_discarded()) {
+        json document;
+        std::string error;
+        if (!ParseJSONText(ShippedLibraryDocument(), document, error)) {
             result.LoadFromError("The shipped device library is damaged");
             return result;
         }

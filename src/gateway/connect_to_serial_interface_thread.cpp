@@ -32,14 +32,27 @@ void TConnectToSerialInterfaceThread::Execute(std::stop_token stop) {
 }
 
 bool TConnectToSerialInterfaceThread::TryPort(const std::string& port, std::stop_token stop) {
+    const TGatewayOptions& options = fGateway.GetOptions();
+    if (options.OnPortTrying)
+        options.OnPortTrying(port);
+    std::string failure;
+    const bool found = TryPort(port, stop, failure);
+    if (options.OnPortTried)
+        options.OnPortTried(port, found ? std::string() : failure);
+    return found;
+}
+
+bool TConnectToSerialInterfaceThread::TryPort(const std::string& port, std::stop_token stop, std::string& failure) {
     ISerialPort& comPort = fGateway.GetComPort();
     TPacketQueue& queue = *GetPacketQueue();
     try {
         comPort.CloseAndDisconnect();
         comPort.SetSerialDeviceName(port);
         fGateway.SetConnectionName(port);
-        if (!comPort.ConnectAndOpen())
+        if (!comPort.ConnectAndOpen()) {
+            failure = comPort.GetLastErrorText();
             return false;
+        }
         // Everything in the queue now, including an answer of an earlier port, is older than the command.
         uint64_t sentAfter = queue.Lock().GetLastSequence();
         fGateway.SendPacketDirect(TPacketCommonCmdNoData(TCommonCommandCode::ccRdVersion));
@@ -73,8 +86,20 @@ bool TConnectToSerialInterfaceThread::TryPort(const std::string& port, std::stop
             fGateway.SetConnectionIdentity(identity);
             return true;
         }
+        failure = stop.stop_requested() ? "the search was stopped"
+                                        : "no answer to the read-version command within " +
+                                              std::to_string(fGateway.GetTiming().SearchAnswerWindow.count()) + " ms";
+        return false;
+    } catch (const std::exception& e) {
+        failure = e.what();
+        try {
+            if (comPort.IsOpen())
+                comPort.CloseAndDisconnect();
+        } catch (...) {
+        }
         return false;
     } catch (...) {
+        failure = "an unknown error";
         // A port whose attempt fails is skipped silently; only the status shows the outcome of the search.
         try {
             if (comPort.IsOpen())

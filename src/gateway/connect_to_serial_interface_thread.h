@@ -25,6 +25,7 @@ protected:
 
 private:
     bool TryPort(const std::string& port, std::stop_token stop);
+    bool TryPort(const std::string& port, std::stop_token stop, std::string& failure);
 
     TEnOceanSerialInterface& fGateway;
     std::atomic<bool> fFound{false};

@@ -17,6 +17,7 @@ TEnOceanSerialInterface::TEnOceanSerialInterface(IUiDispatcher& ui, std::unique_
         fOptions.Clock = TSteadyClock::Default();
     if (!fOptions.ListPorts)
         fOptions.ListPorts = [] { return EnumSerialComPorts(); };
+    fPacketQueue.Lock().SetCapacity(timing::kInboundPacketMaxCount);
     fPacketBroker.SetClock([clock = fOptions.Clock] { return clock->Now(); });
     fPacketBroker.OnPacketReceived = [this](TEnOceanPacketBroker&, const TPacketESP3& packet) {
         DoPacketReceived(packet);

@@ -37,6 +37,11 @@ struct TGatewayOptions {
     std::shared_ptr<ISteadyClock> Clock = TSteadyClock::Default();
     // The ports the search tries, in order; runs on the UI thread. Default: the machine's serial ports.
     std::function<std::vector<std::string>()> ListPorts;
+    // What the search does, for a user watching it; both run on the search thread. OnPortTrying before a port is
+    // tried, OnPortTried after, with why it is not the gateway (the system's error when it cannot be opened, or
+    // that no answer came), or nothing when the gateway answered there.
+    std::function<void(const std::string& port)> OnPortTrying;
+    std::function<void(const std::string& port, const std::string& failure)> OnPortTried;
 };
 
 // The one object through which the system talks to the gateway. It owns the serial port and the packet broker,
@@ -117,6 +122,9 @@ public:
     IUiDispatcher& GetUiDispatcher() const { return fUi; }
     ISerialPort& GetComPort() const { return *fComPort; }
     const TGatewayTiming& GetTiming() const { return fOptions.Timing; }
+    const TGatewayOptions& GetOptions() const { return fOptions; }
+    // Frames the line spoiled since the interface was made (UI thread).
+    TEnOceanPacketBroker::TDropCounts GetDroppedFrames() const { return fPacketBroker.GetDropCounts(); }
     ISteadyClock& GetClock() const { return *fOptions.Clock; }
     std::vector<std::string> ListPorts() const;
 

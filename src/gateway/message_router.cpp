@@ -229,6 +229,9 @@ void TEnOceanMessageRouter::NoteOrphan(bool sysEx, const TEnOceanRadioId& sender
     while (!fOrphans.empty() && fOrphans.front().Time < now - fOptions.InboundPacketMaxAge)
         fOrphans.pop_front();
     fOrphans.push_back({sysEx, sender, seq, now});
+    // The inbound queue keeps no more than this either, so older notes could not find their telegram.
+    while (fOrphans.size() > timing::kInboundPacketMaxCount)
+        fOrphans.pop_front();
 }
 
 bool TEnOceanMessageRouter::TakeOrphans(bool sysEx, const TEnOceanRadioId& sender, int seq) {

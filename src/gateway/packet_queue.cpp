@@ -1,5 +1,6 @@
 #include "gateway/packet_queue.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace brevanti {
@@ -7,7 +8,18 @@ namespace brevanti {
 void TPacketQueue::TAccess::Add(std::unique_ptr<TPacketESP3> packet) {
     if (!packet)
         return;
-    fQueue->fEntries.push_back({std::move(packet), ++fQueue->fLastSequence});
+    auto& queue = *fQueue;
+    const TPacketTimeStamp stamp = packet->GetTimeStamp();
+    if (queue.fEntries.empty())
+        queue.fInTimeOrder = true;
+    else if (stamp < queue.fNewestTimeStamp)
+        queue.fInTimeOrder = false;
+    if (queue.fEntries.empty() || stamp > queue.fNewestTimeStamp)
+        queue.fNewestTimeStamp = stamp;
+    queue.fEntries.push_back({std::move(packet), ++queue.fLastSequence});
+    // Packets nobody takes must not pile up without end under a flood.
+    while (queue.fCapacity != 0 && queue.fEntries.size() > queue.fCapacity)
+        queue.fEntries.pop_front();
     fQueue->fAdded.notify_all();
 }
 
@@ -31,13 +43,27 @@ void TPacketQueue::TAccess::Clear() {
 int TPacketQueue::TAccess::DeletePacketsOlderThan(TPacketTimeStamp time) {
     auto& entries = fQueue->fEntries;
     int removed = 0;
-    for (size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].Packet->GetTimeStamp() < time) {
-            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    // Called for every received packet: it must not walk the whole queue each time.
+    if (fQueue->fInTimeOrder) {
+        while (!entries.empty() && entries.front().Packet->GetTimeStamp() < time) {
+            entries.pop_front();
             ++removed;
         }
+        return removed;
     }
+    const auto end = std::remove_if(entries.begin(), entries.end(),
+                                    [&](const TEntry& entry) { return entry.Packet->GetTimeStamp() < time; });
+    removed = static_cast<int>(entries.end() - end);
+    entries.erase(end, entries.end());
+    if (entries.empty())
+        fQueue->fInTimeOrder = true;
     return removed;
+}
+
+void TPacketQueue::TAccess::SetCapacity(size_t capacity) {
+    fQueue->fCapacity = capacity;
+    while (capacity != 0 && fQueue->fEntries.size() > capacity)
+        fQueue->fEntries.pop_front();
 }
 
 bool TPacketQueue::WaitFor(const std::function<bool(TAccess&)>& accept, std::chrono::steady_clock::time_point deadline,

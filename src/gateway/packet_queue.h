@@ -37,8 +37,11 @@ public:
         void Delete(int index);
         std::unique_ptr<TPacketESP3> Extract(int index);
         void Clear();
-        // Removes every packet whose time stamp is earlier than `time`; returns how many.
+        // Removes every packet whose time stamp is earlier than `time`; returns how many. Costs only the packets
+        // removed while packets were added in time order (as the receive path adds them).
         int DeletePacketsOlderThan(TPacketTimeStamp time);
+        // At most this many packets are kept; Add drops the oldest beyond it (0: no limit, the default).
+        void SetCapacity(size_t capacity);
 
     private:
         friend class TPacketQueue;
@@ -68,6 +71,10 @@ private:
     std::condition_variable_any fAdded;
     std::deque<TEntry> fEntries;
     uint64_t fLastSequence = 0;
+    size_t fCapacity = 0;
+    // Whether the time stamps grow from front to back, so the old packets are all at the front.
+    bool fInTimeOrder = true;
+    TPacketTimeStamp fNewestTimeStamp{};
 };
 
 } // namespace brevanti

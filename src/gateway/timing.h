@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 // Every interval the gateway layer waits for, in one place. Production code reads TGatewayTiming (defaults below);
 // logic tests shorten the members they need and keep a few timing tests on the real values.
@@ -18,6 +19,9 @@ inline constexpr milliseconds kReSearchInterval{3000};
 inline constexpr milliseconds kSearchAnswerWindow{1000};
 // Received packets older than this are dropped from the inbound queue when the next packet arrives.
 inline constexpr milliseconds kInboundPacketMaxAge{10000};
+// The most packets the inbound queue keeps: ten seconds of a busy line are a few thousand, so only a flood that
+// nobody reads reaches it, and then the oldest go.
+inline constexpr std::size_t kInboundPacketMaxCount = 20000;
 // A write that cannot be handed to the driver within this time fails as a serial error.
 inline constexpr milliseconds kSerialWriteTimeout{2000};
 // Pause after each remote-management request (unlock, request, lock).

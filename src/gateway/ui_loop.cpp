@@ -95,8 +95,9 @@ void TUiLoop::RunOne(TTask& task) {
     }
 }
 
-bool TUiLoop::RunQueued() {
+bool TUiLoop::RunQueued(std::optional<clock::time_point> deadline) {
     // Only the tasks queued now: a steady stream of new posts must not keep the caller from checking its predicate.
+    // A backlog that outlasts the caller's deadline is left for later: the deadline holds under any traffic.
     size_t budget;
     {
         std::lock_guard lock(fMutex);
@@ -114,6 +115,8 @@ bool TUiLoop::RunQueued() {
         }
         RunOne(task);
         ranAny = true;
+        if (deadline && clock::now() >= *deadline)
+            break;
     }
     return ranAny;
 }
@@ -124,9 +127,12 @@ void TUiLoop::ProcessEvents() {
 
 bool TUiLoop::PumpUntil(const std::function<bool()>& predicate, clock::time_point deadline) {
     for (;;) {
-        RunQueued();
+        RunQueued(deadline);
         if (predicate())
             return true;
+        // Checked whether or not tasks are waiting: a queue that never drains must not keep the pump going.
+        if (clock::now() >= deadline)
+            return false;
         std::unique_lock lock(fMutex);
         if (fTasks.empty() || fShutdown) {
             if (!fWake.wait_until(lock, deadline, [&] { return !fTasks.empty() && !fShutdown; })) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace brevanti {
@@ -29,7 +30,7 @@ public:
     bool IsUiThread() const override { return std::this_thread::get_id() == fUiThread; }
 
     // Runs tasks until the predicate holds (checked before the first wait and after every batch of tasks) or the
-    // deadline passes. Returns the predicate's last value.
+    // deadline passes, however many tasks are still queued then. Returns the predicate's last value.
     bool PumpUntil(const std::function<bool()>& predicate, clock::time_point deadline);
     bool PumpFor(const std::function<bool()>& predicate, clock::duration timeout) {
         return PumpUntil(predicate, clock::now() + timeout);
@@ -49,7 +50,7 @@ public:
 
 private:
     struct TInvocation;
-    bool RunQueued();
+    bool RunQueued(std::optional<clock::time_point> deadline = std::nullopt);
     void RunOne(TTask& task);
 
     std::thread::id fUiThread;

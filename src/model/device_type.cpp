@@ -189,7 +189,7 @@ bool TDbDeviceType::FromJSON(const json& source) {
                 return false;
             (this->*setter)(v);
         }
-        int64_t linkTableType;
+        int64_t linkTableType = 0;
         if (!ReadInteger(source, "LinkTableType", 0, kLinkTableTypeMax, linkTableType))
             return false;
         fLinkTableType = static_cast<TLinkTableType>(linkTableType);

@@ -10,7 +10,7 @@
 
 // Strict readers of single JSON members for the FromJSON operations: each returns false, and leaves its target
 // alone, when the member is missing, of another JSON type, or (for integers) not a whole number that fits the
-// target type. Nothing here raises.
+// target type. Nothing here raises except running out of memory.
 namespace brevanti::jsonfields {
 
 inline const json* Member(const json& object, const char* key) {
@@ -18,6 +18,25 @@ inline const json* Member(const json& object, const char* key) {
         return nullptr;
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
+}
+
+// The last member a reader refused on this thread, for the message that follows a failed FromJSON: every refusal
+// fails the whole read, so the last one is its cause.
+inline std::string& LastFailureText() {
+    thread_local std::string text;
+    return text;
+}
+inline void ClearLastFailure() {
+    LastFailureText().clear();
+}
+inline std::string LastFailure() {
+    return LastFailureText();
+}
+inline bool Refuse(const json& object, const char* key) {
+    LastFailureText() = Member(object, key) == nullptr
+                            ? std::string("the member \"") + key + "\" is missing"
+                            : std::string("the member \"") + key + "\" has the wrong type or an invalid value";
+    return false;
 }
 
 inline bool IntegerValue(const json& value, int64_t min, int64_t max, int64_t& out) {
@@ -48,11 +67,13 @@ inline bool IntegerValue(const json& value, int64_t min, int64_t max, int64_t& o
 
 inline bool ReadInteger(const json& object, const char* key, int64_t min, int64_t max, int64_t& out) {
     const json* value = Member(object, key);
-    return value != nullptr && IntegerValue(*value, min, max, out);
+    if (value != nullptr && IntegerValue(*value, min, max, out))
+        return true;
+    return Refuse(object, key);
 }
 
 inline bool ReadInt32(const json& object, const char* key, int32_t& out) {
-    int64_t v;
+    int64_t v = 0;
     if (!ReadInteger(object, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
         return false;
     out = static_cast<int32_t>(v);
@@ -60,7 +81,7 @@ inline bool ReadInt32(const json& object, const char* key, int32_t& out) {
 }
 
 inline bool ReadUInt32(const json& object, const char* key, uint32_t& out) {
-    int64_t v;
+    int64_t v = 0;
     if (!ReadInteger(object, key, 0, std::numeric_limits<uint32_t>::max(), v))
         return false;
     out = static_cast<uint32_t>(v);
@@ -68,7 +89,7 @@ inline bool ReadUInt32(const json& object, const char* key, uint32_t& out) {
 }
 
 inline bool ReadByte(const json& object, const char* key, uint8_t& out) {
-    int64_t v;
+    int64_t v = 0;
     if (!ReadInteger(object, key, 0, 255, v))
         return false;
     out = static_cast<uint8_t>(v);
@@ -78,7 +99,7 @@ inline bool ReadByte(const json& object, const char* key, uint8_t& out) {
 inline bool ReadDouble(const json& object, const char* key, double& out) {
     const json* value = Member(object, key);
     if (value == nullptr || !value->is_number())
-        return false;
+        return Refuse(object, key);
     out = value->get<double>();
     return true;
 }
@@ -86,7 +107,7 @@ inline bool ReadDouble(const json& object, const char* key, double& out) {
 inline bool ReadBool(const json& object, const char* key, bool& out) {
     const json* value = Member(object, key);
     if (value == nullptr || !value->is_boolean())
-        return false;
+        return Refuse(object, key);
     out = value->get<bool>();
     return true;
 }
@@ -94,7 +115,7 @@ inline bool ReadBool(const json& object, const char* key, bool& out) {
 inline bool ReadString(const json& object, const char* key, std::string& out) {
     const json* value = Member(object, key);
     if (value == nullptr || !value->is_string())
-        return false;
+        return Refuse(object, key);
     out = value->get_ref<const std::string&>();
     return true;
 }
@@ -102,10 +123,10 @@ inline bool ReadString(const json& object, const char* key, std::string& out) {
 inline bool ReadGuid(const json& object, const char* key, TGuid& out) {
     const json* value = Member(object, key);
     if (value == nullptr || !value->is_string())
-        return false;
+        return Refuse(object, key);
     const auto guid = TGuid::TryParse(value->get_ref<const std::string&>());
     if (!guid)
-        return false;
+        return Refuse(object, key);
     out = *guid;
     return true;
 }

@@ -1,9 +1,11 @@
 #include "model/json_file.h"
 
 #include "model/brevanti_project.h"
+#include "model/json_fields.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -106,29 +108,114 @@ bool WriteJSONToFile(const json& object, const std::string& fileName) {
     return WriteFileAtomically(fileName, text);
 }
 
+namespace {
+
+// Line and column (from 1) of a byte offset, as editors count them.
+std::string Where(std::string_view text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Finds the first bracket that opens a level beyond the limit, outside strings; npos when there is none. Stops after
+// the first complete value when the rest is to be ignored.
+size_t TooDeepAt(std::string_view text, bool firstValueOnly) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJSONDepth)
+                return i;
+        } else if (c == ']' || c == '}') {
+            if (--depth <= 0 && firstValueOnly)
+                return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool ParseJSONText(std::string_view text, json& value, std::string& error, bool ignoreTrailing) {
+    try {
+        const size_t tooDeep = TooDeepAt(text, ignoreTrailing);
+        if (tooDeep != std::string_view::npos) {
+            error = "nested deeper than " + std::to_string(kMaxJSONDepth) + " levels at " + Where(text, tooDeep);
+            return false;
+        }
+        json parsed;
+        // Not strict when the rest is ignored: parsing stops after the first complete value.
+        nlohmann::detail::json_sax_dom_parser<json> builder(parsed, true);
+        json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, !ignoreTrailing);
+        value = std::move(parsed);
+        return true;
+    } catch (const json::parse_error& e) {
+        // The library's text is "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error
+        // while parsing value - ..."; the bracketed id means nothing to a user.
+        std::string what = e.what();
+        const size_t at = what.find("] ");
+        error = at == std::string::npos ? what : what.substr(at + 2);
+        return false;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
 bool ReadJSONFromFile(const std::string& fileName, json& object) {
+    std::string error;
+    return ReadJSONFromFile(fileName, object, error);
+}
+
+bool ReadJSONFromFile(const std::string& fileName, json& object, std::string& error) {
     try {
         std::FILE* file = std::fopen(fileName.c_str(), "rb");
-        if (file == nullptr)
+        if (file == nullptr) {
+            error = std::strerror(errno);
             return false;
+        }
         std::string data;
         std::vector<char> chunk(1 << 16);
         size_t got;
         while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
             data.append(chunk.data(), got);
-        const bool failed = std::ferror(file) != 0;
+        const int readError = std::ferror(file) != 0 ? errno : 0;
         std::fclose(file);
-        if (failed)
+        if (readError != 0) {
+            error = std::strerror(readError);
             return false;
+        }
         json parsed;
-        nlohmann::detail::json_sax_dom_parser<json> builder(parsed, false);
-        // Not strict: parsing stops after the first complete value, so trailing bytes (NULs, for one) are ignored.
-        if (!json::sax_parse(data.begin(), data.end(), &builder, json::input_format_t::json, false) ||
-            builder.is_errored() || !parsed.is_object())
+        // Trailing bytes after the object (NULs, for one) are ignored.
+        if (!ParseJSONText(data, parsed, error, true))
             return false;
+        if (!parsed.is_object()) {
+            error = "the file does not hold a JSON object";
+            return false;
+        }
         object = std::move(parsed);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
 }
@@ -143,16 +230,27 @@ bool WriteProjectToFile(const TBrevantiProject& project, const std::string& file
 }
 
 bool ReadProjectFromFile(TBrevantiProject& project, const std::string& fileName) {
+    std::string error;
+    return ReadProjectFromFile(project, fileName, error);
+}
+
+bool ReadProjectFromFile(TBrevantiProject& project, const std::string& fileName, std::string& error) {
     try {
         json object;
-        if (!ReadJSONFromFile(fileName, object))
+        if (!ReadJSONFromFile(fileName, object, error))
             return false;
         TBrevantiProject scratch;
-        if (!scratch.FromJSON(object))
+        jsonfields::ClearLastFailure();
+        if (!scratch.FromJSON(object)) {
+            error = jsonfields::LastFailure();
+            if (error.empty())
+                error = "the contents do not form a valid project";
             return false;
+        }
         project.Swap(scratch);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
 }

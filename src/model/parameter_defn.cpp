@@ -34,10 +34,11 @@ template <typename Out> void TDbParameterDefn::WriteMembers(Out& out) const {
     out.Field("Description", fDescription);
     out.Field("UserLevel", static_cast<int>(fUserLevel));
     out.Array("Enumerations", [&](auto& options) {
-        for (const auto& [number, text] : fEnumerations)
+        // Not a structured binding: a lambda may not capture one before C++20 compilers all allow it (clang 14).
+        for (const auto& enumeration : fEnumerations)
             options.ElementObject([&](auto& option) {
-                option.Field("OptionNumber", number);
-                option.Field("OptionDescription", text);
+                option.Field("OptionNumber", enumeration.first);
+                option.Field("OptionDescription", enumeration.second);
             });
     });
 }

@@ -156,10 +156,10 @@ template <typename Out> void TDbParameterInstance::WriteMembers(Out& out) const 
     out.Field("StartAddrPreCommission", fStartAddrPreComm);
     out.Field("StartAddrFactoryDefault", fStartAddrFactoryDefault);
     out.Array("EnumerationMap", [&](auto& map) {
-        for (const auto& [option, raw] : fEnumerationMap)
+        for (const auto& pair : fEnumerationMap) // no structured binding: captured below (clang 14)
             map.ElementObject([&](auto& entry) {
-                entry.Field("EnumValue", option);
-                entry.Field("EngValue", raw);
+                entry.Field("EnumValue", pair.first);
+                entry.Field("EngValue", pair.second);
             });
     });
 }
@@ -173,7 +173,6 @@ bool TDbParameterInstance::FromJSON(const json& source) {
     Clear();
     try {
         int32_t count, places;
-        double number;
         std::string text;
         if (!ReadGuid(source, "UID", fUID) || !ReadGuid(source, "ParameterDefnId", fParamDefnId) ||
             !ReadGuid(source, "DeviceChannelId", fDeviceChannelId) || !ReadInt32(source, "StorageByteCount", count))
@@ -183,24 +182,30 @@ bool TDbParameterInstance::FromJSON(const json& source) {
             return false;
         // The order minimum, maximum, default, then engineering minimum, maximum brings stored ranges back as
         // they were written.
-        if (!ReadDouble(source, "ParameterMin", number))
+        double min = 0, max = 0, initial = 0, engineeringMin = 0, engineeringMax = 0;
+        if (!ReadDouble(source, "ParameterMin", min) || !ReadDouble(source, "ParameterMax", max) ||
+            !ReadDouble(source, "ParameterDefault", initial))
             return false;
-        SetParameterMin(number);
-        if (!ReadDouble(source, "ParameterMax", number))
-            return false;
-        SetParameterMax(number);
-        if (!ReadDouble(source, "ParameterDefault", number))
-            return false;
-        SetParameterDefault(number);
+        SetParameterMin(min);
+        SetParameterMax(max);
+        SetParameterDefault(initial);
         if (!ReadInt32(source, "ParameterDecimalPlaces", places))
             return false;
         SetParamDecimalPlaces(places);
-        if (!ReadDouble(source, "EngineeringMin", number))
+        if (!ReadDouble(source, "EngineeringMin", engineeringMin) ||
+            !ReadDouble(source, "EngineeringMax", engineeringMax))
             return false;
-        SetEngineeringMin(number);
-        if (!ReadDouble(source, "EngineeringMax", number))
+        SetEngineeringMin(engineeringMin);
+        SetEngineeringMax(engineeringMax);
+        // The setters keep the ranges ordered by moving the other end. A stored range they would change (a maximum
+        // below its minimum) is a damaged file: taking it would save other numbers than were read.
+        if (fParameterMin != min || fParameterMax != max || fParameterDefault != initial ||
+            fEngineeringMin != engineeringMin || fEngineeringMax != engineeringMax) {
+            LastFailureText() = "the setting " + fUID.ToString() +
+                                " has a range that does not hold together (a maximum below its minimum, or a default "
+                                "below the minimum)";
             return false;
-        SetEngineeringMax(number);
+        }
         if (!ReadString(source, "EngineeringMappingFunction", fEngineeringMappingFunction))
             return false;
         if (!ReadString(source, "StartAddrOperating", text))

@@ -46,10 +46,10 @@ template <typename Out> void TDbPhysicalSetting::WriteMembers(Out& out) const {
     out.Field("SwitchBankNumber", fSwitchBankNumber);
     out.Field("DIPSwitchesUsedMask", fDIPSwitchesUsedMask);
     out.Array("DIPSwitchEnumerationMap", [&](auto& map) {
-        for (const auto& [option, pattern] : fDIPSwitchEnumerationMap)
+        for (const auto& pair : fDIPSwitchEnumerationMap) // no structured binding: captured below (clang 14)
             map.ElementObject([&](auto& entry) {
-                entry.Field("EnumVal", option);
-                entry.Field("DIPSwitchVal", pattern);
+                entry.Field("EnumVal", pair.first);
+                entry.Field("DIPSwitchVal", pair.second);
             });
     });
 }
@@ -61,7 +61,7 @@ json TDbPhysicalSetting::ToJSON() const {
 
 bool TDbPhysicalSetting::FromJSON(const json& source) {
     Clear();
-    int64_t controlType;
+    int64_t controlType = 0;
     if (!ReadGuid(source, "PhysicalSettingUID", fPhysicalSettingUID) ||
         !ReadGuid(source, "DeviceTypeUID", fDeviceTypeUID) ||
         !ReadGuid(source, "ParamInstanceUID", fParamInstanceUID) ||

@@ -160,7 +160,11 @@ bool TProjectChannelLinks::FromJSON(const json& source) {
         if (!element.is_object() || !ReadGuid(element, "SenderChannelId", sender) ||
             !ReadGuid(element, "ReceiverChannelId", receiver))
             return false;
-        AddLink(sender, receiver);
+        // Taking a second copy as the one link would save a file without it: the file is damaged, not merely odd.
+        if (!AddLink(sender, receiver)) {
+            LastFailureText() = "the link " + sender.ToString() + " -> " + receiver.ToString() + " is given twice";
+            return false;
+        }
     }
     return true;
 }

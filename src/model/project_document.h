@@ -85,7 +85,7 @@ inline constexpr const char* kAbandonForRecentMessage =
 inline constexpr const char* kLoadErrorTitle = "Error Loading Project";
 inline constexpr const char* kLoadErrorMessage = "Unable to read the file: ";
 inline constexpr const char* kSaveErrorTitle = "Error Saving File";
-inline constexpr const char* kSaveErrorMessage = "Unable to save project to file + ";
+inline constexpr const char* kSaveErrorMessage = "Unable to save project to file: ";
 inline constexpr const char* kExitTitle = "Confirm Application Exit";
 inline constexpr const char* kExitMessage = "Any unsaved changes made to the project will be lost.  Continue?";
 

@@ -84,13 +84,21 @@ private:
         for (const auto& device : devices) {
             const std::string name =
                 what + " " + Quote(device->GetDeviceDescription()) + " " + device->GetDeviceUID().ToString();
-            if (!deviceUIDs.insert(device->GetDeviceUID()).second)
+            if (device->GetDeviceUID().IsEmpty())
+                Problem(name + ": UID is null");
+            else if (!deviceUIDs.insert(device->GetDeviceUID()).second)
                 Problem(name + ": UID is used twice");
             if (placed && !fSpaces.contains(device->GetSpaceUID()))
                 Problem(name + ": SpaceUID " + device->GetSpaceUID().ToString() + " names no space");
+            int position = 0;
             for (const auto& channel : device->Channels()) {
-                if (!fAllChannels.insert(channel->GetUID()).second)
+                ++position;
+                if (channel->GetUID().IsEmpty())
+                    Problem(name + ": channel " + std::to_string(position) + " has a null UID");
+                else if (!fAllChannels.insert(channel->GetUID()).second)
                     Problem(name + ": channel " + channel->GetUID().ToString() + " has a UID used twice");
+                else if (fSiteUIDs.contains(channel->GetUID()))
+                    Problem(name + ": channel " + channel->GetUID().ToString() + " has the UID of an item of the site");
                 channelUIDs.insert(channel->GetUID());
                 if (placed) {
                     if (fChannels.emplace(channel->GetUID(), channel.get()).second)
@@ -103,6 +111,9 @@ private:
             }
         }
         for (const auto& link : devices.ChannelLinks()) {
+            if (link.GetSenderChannelId() == link.GetReceiverChannelId())
+                Problem(what + " link " + link.GetSenderChannelId().ToString() + " -> " +
+                        link.GetReceiverChannelId().ToString() + ": links a channel to itself");
             if (!channelUIDs.contains(link.GetSenderChannelId()) || !channelUIDs.contains(link.GetReceiverChannelId()))
                 Problem(what + " link " + link.GetSenderChannelId().ToString() + " -> " +
                         link.GetReceiverChannelId().ToString() + ": an end names no channel of the list");

@@ -178,7 +178,7 @@ json TLightingZone::ToJSON() const {
 
 bool TLightingZone::FromJSON(const json& source) {
     Clear();
-    int64_t daylight;
+    int64_t daylight = 0;
     if (!ReadGuid(source, "UID", fUID) || !ReadGuid(source, "PhysicalSpaceUID", fPhysicalSpaceUID) ||
         !ReadString(source, "ZoneName", fZoneName) || !ReadInt32(source, "Tag", fTag) ||
         !ReadInteger(source, "DaylightType", 0, kDaylightZoneTypeMax, daylight))

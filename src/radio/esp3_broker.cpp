@@ -182,8 +182,11 @@ void TEnOceanPacketBroker::SendPacket(const TPacketESP3& packet) {
 }
 
 void TEnOceanPacketBroker::Take(const uint8_t* data, size_t size, TPacketTimeStamp now, std::exception_ptr& failure) {
-    if (fSerialData.GetCount() > 0 && now - fLastByteTime > kEsp3InterByteTimeout)
+    if (fSerialData.GetCount() > 0 && now - fLastByteTime > kEsp3InterByteTimeout) {
+        if (HasPartialFrame())
+            ++fDropCounts.TimedOut;
         fSerialData.Clear();
+    }
     fLastByteTime = now;
 
     size_t i = 0;
@@ -217,6 +220,8 @@ void TEnOceanPacketBroker::TakeByte(uint8_t value, std::exception_ptr& failure) 
         // frame, and its bytes are not searched again. The byte that failed the data checksum is another matter: a
         // frame that lost a byte on the line takes the next frame's sync byte as its CRC8D, so a 0x55 there may
         // begin the next frame, as the ESP3 receiver takes it.
+        if (before > kHeaderChecksumPosition)
+            ++fDropCounts.DataChecksum;
         fSerialData.Clear();
         if (before > kHeaderChecksumPosition && value == kEsp3SyncByte)
             fSerialData.AddByte(value);

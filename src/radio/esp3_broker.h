@@ -87,6 +87,17 @@ public:
     // Passes the packet to OnPacketSend when assigned; the caller keeps the packet.
     void SendPacket(const TPacketESP3& packet);
 
+    // Frames the line spoiled, counted once their header had checked out (a failed header is taken for noise, not
+    // a frame): a wrong data checksum, or no byte for longer than the inter-byte time-out.
+    struct TDropCounts {
+        uint64_t DataChecksum = 0;
+        uint64_t TimedOut = 0;
+        uint64_t Total() const { return DataChecksum + TimedOut; }
+    };
+    const TDropCounts& GetDropCounts() const { return fDropCounts; }
+    // True while a frame whose header checked out is incomplete: at the end of a recording, a truncated frame.
+    bool HasPartialFrame() const { return fSerialData.GetCount() >= 6; }
+
     // Steady clock by default; tests inject their own.
     void SetClock(TClock clock);
     const TEnOceanSerialData& GetSerialData() const { return fSerialData; }
@@ -105,6 +116,7 @@ private:
     void Deliver(std::exception_ptr& failure);
 
     TEnOceanSerialData fSerialData;
+    TDropCounts fDropCounts;
     TClock fClock;
     TPacketTimeStamp fLastByteTime{};
     std::string fConnectionName;

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace brevanti {
 namespace {
@@ -134,9 +138,15 @@ TEST(DecodeMessages, ChainsAreReassembledAmidOtherTraffic) {
     std::vector<json> sysEx, chained, packets;
     for (const auto& object : objects) {
         const std::string kind = object["kind"];
-        if (kind == "radio")
+        if (kind == "radio") {
             ++radio;
-        else if (kind == "sysEx")
+            // The telegram's data, as sent, and what the rocker's byte means.
+            EXPECT_TRUE(object["data"] == "30" || object["data"] == "09") << object.dump();
+            if (object["rorg"] == "F6") {
+                EXPECT_EQ(object["telegram"]["button"], "A0");
+                EXPECT_EQ(object["telegram"]["pressed"], true);
+            }
+        } else if (kind == "sysEx")
             sysEx.push_back(object);
         else if (kind == "chainedData")
             chained.push_back(object);
@@ -147,7 +157,9 @@ TEST(DecodeMessages, ChainsAreReassembledAmidOtherTraffic) {
     ASSERT_EQ(sysEx.size(), 1u);
     EXPECT_EQ(sysEx[0]["senderId"], "0181A2B3");
     EXPECT_EQ(sysEx[0]["functionNumber"], 0x804);
+    EXPECT_EQ(sysEx[0]["function"], "0x804"); // as the standards write it, beside the number
     EXPECT_EQ(sysEx[0]["manufacturerId"], 4);
+    EXPECT_EQ(sysEx[0]["manufacturer"], "0x004");
     EXPECT_EQ(sysEx[0]["valid"], true);
     EXPECT_EQ(sysEx[0]["payload"], BytesToHex(answer.GetPayloadBytes()));
     ASSERT_EQ(chained.size(), 1u);
@@ -159,6 +171,96 @@ TEST(DecodeMessages, ChainsAreReassembledAmidOtherTraffic) {
     EXPECT_EQ(chained[0]["requestedChannels"][0]["signalType"], "On/off");
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0]["packetType"], 2);
+}
+
+} // namespace
+} // namespace brevanti
+
+namespace brevanti {
+namespace {
+
+TEST(DecodeStream, StdinIsDecodedAsEachLineArrivesAndSpoiledFramesAreCountedOnStderr) {
+    const std::string good = Frame("F6300181A2B330");
+    std::string badChecksum = good;
+    badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
+    test::TChildProcess decode({BREVANTI_CLI_PATH, "decode"});
+    // The first line is printed while stdin is still open: nothing waits for a buffer to fill.
+    ASSERT_TRUE(decode.WriteStdin(good + "\n"));
+    const auto first = decode.ReadStdoutLine(5s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(json::parse(*first)["rorg"], "F6");
+    // A frame split over two lines, with a pause between them, is still one frame.
+    ASSERT_TRUE(decode.WriteStdin(good.substr(0, 20) + "\n"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(decode.WriteStdin(good.substr(20) + "\n" + badChecksum + "\n" + good.substr(0, 20) + "\n"));
+    const auto second = decode.ReadStdoutLine(5s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(json::parse(*second)["bytes"], good);
+    decode.CloseStdin();
+    EXPECT_FALSE(decode.ReadStdoutLine(5s)); // the spoiled frames have no line
+    EXPECT_EQ(decode.Wait(5s), 0);
+    std::string errors(4096, '\0');
+    errors.resize(
+        static_cast<size_t>(std::max<ssize_t>(0, ::read(decode.GetStderrFd(), errors.data(), errors.size()))));
+    EXPECT_EQ(errors, "decode: 2 frame(s) dropped: 1 failed the data checksum, 0 timed out, 1 ended truncated\n");
+}
+
+} // namespace
+} // namespace brevanti
+
+namespace brevanti {
+namespace {
+
+TEST(DecodeMessages, ChainsOfAnUnknownFunctionOrTypeAreShownAsUnknownWithTheirPayload) {
+    TSysEx_RemoteFlashReadAnswer answer;
+    answer.SetManufacturerId(0x00B);
+    answer.SetPayloadLength(20);
+    for (int i = 0; i < 20; ++i)
+        answer.SetPayload(i, static_cast<uint8_t>(0xA0 + i));
+    answer.SetSeq(1);
+    const auto sysEx = SysExMessageToPackets(answer, kBroadcastRadioId, 0, Uint32ToRadioId(0x0181A2B3));
+    ASSERT_EQ(sysEx.size(), 3u);
+    TCdm_GpTeachInRequest request;
+    request.SetManufacturerId(0x00B);
+    for (int i = 0; i < 3; ++i)
+        request.AddSuppliedChannel(TGenericProfileDataChannelDefn(TGenericProfileDataSignalType::gpdsTemperature));
+    request.SetSeq(2);
+    request.SetSenderId(Uint32ToRadioId(0x01020304));
+    ASSERT_GT(request.Count(), 1);
+
+    std::vector<std::string> stream{"--messages"};
+    for (size_t i = 0; i < sysEx.size(); ++i) {
+        TTelegramSysExPrefix telegram(*sysEx[i]);
+        if (i == 0) // a function the system has no class for
+            telegram.SetFunctionCode(static_cast<TRemoteMgmtCommandCode>(0x7AB));
+        stream.push_back(Frame(telegram.GetTelegramBytes()));
+    }
+    for (int i = 0; i < request.Count(); ++i) {
+        TTelegramCdmPrefix telegram(request.GetTelegrams(i));
+        if (i == 0) // complete data: a type without a message class
+            telegram.SetCdmMessageType(TCdmMessageType::cdmtGpCompleteData);
+        stream.push_back(Frame(telegram.GetTelegramBytes()));
+    }
+    TTelegramSysExPrefix alone(*sysEx[0]);
+    alone.SetFunctionCode(static_cast<TRemoteMgmtCommandCode>(0x7AB));
+    stream.push_back(Frame(alone.GetTelegramBytes())); // a prefix whose rest never comes
+    const auto objects = Decode(stream);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0]["kind"], "unknown");
+    EXPECT_EQ(objects[0]["chain"], "sysEx");
+    EXPECT_EQ(objects[0]["function"], "0x7AB");
+    EXPECT_EQ(objects[0]["manufacturer"], "0x00B");
+    EXPECT_EQ(objects[0]["senderId"], "0181A2B3");
+    EXPECT_EQ(objects[0]["complete"], true);
+    EXPECT_EQ(objects[0]["payload"], BytesToHex(answer.GetPayloadBytes()));
+    EXPECT_EQ(objects[1]["chain"], "chainedData");
+    EXPECT_EQ(objects[1]["messageType"], "B2");
+    EXPECT_EQ(objects[1]["complete"], true);
+    EXPECT_EQ(objects[1]["payload"], BytesToHex(request.GetPayloadBytes()));
+    // Reported at the end of the input as incomplete, with the payload bytes its prefix carried.
+    EXPECT_EQ(objects[2]["kind"], "unknown");
+    EXPECT_EQ(objects[2]["complete"], false);
+    EXPECT_EQ(objects[2]["payload"], "A0A1A2A3");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,7 +64,7 @@ const std::string kErp1Json = R"({"packetType":1,"dataLength":7,"optionalDataLen
                               kErp1 +
                               R"(","rorg":"F6","senderId":"0181A2B3","status":48,"data":"30","subTelegramNumber":1,)"
                               R"("destinationId":"FFFFFFFF","rssi":45,"securityLevel":0,)"
-                              R"("telegram":{"kind":"RPS","valid":true,"t21":1,"nu":1}})";
+                              R"("telegram":{"kind":"RPS","valid":true,"t21":1,"nu":1,"button":"A0","pressed":true}})";
 const std::string kResponseJson =
     R"({"packetType":2,"dataLength":1,"optionalDataLength":0,"valid":true,"bytes":"5500010002650000","returnCode":0})";
 
@@ -145,16 +146,36 @@ TEST(CliDecode, BadInputIsAnErrorOnStderr) {
         const char* name;
         std::string args;
         std::string input;
+        int exitCode; // 2 for a usage error
     } cases[] = {
-        {"not hex in an argument", "55x0", ""}, {"odd digits in an argument", "555", ""},
-        {"not hex on stdin", "", "55 00 zz"},   {"odd digits on stdin", "", "5500010002650000 5"},
-        {"unknown option", "--frobnicate", ""}, {"raw with arguments", "--raw 55", ""},
+        {"not hex in an argument", "55x0", "", 1}, {"odd digits in an argument", "555", "", 1},
+        {"not hex on stdin", "", "55 00 zz", 1},   {"odd digits on stdin", "", "5500010002650000 5", 1},
+        {"unknown option", "--frobnicate", "", 2}, {"raw with arguments", "--raw 55", "", 2},
     };
     for (const auto& c : cases) {
         const Result r = Decode(c.args, c.input);
-        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
         EXPECT_NE(r.errors, "") << c.name;
+        if (c.exitCode == 2) {
+            EXPECT_NE(r.errors.find("usage: brevanti-cli decode"), std::string::npos) << c.name;
+        }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliDecode, AFloodThatNobodyConsumesCostsTimeInProportion) {
+    // Every event frame waits in the inbound queue, as nothing takes it; the queue's upkeep per frame must not grow
+    // with the queue (this took a quarter of a minute when each frame walked the whole queue).
+    std::string flood;
+    for (int i = 0; i < 120000; ++i)
+        flood += "5500010004770107";
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Decode("--messages", flood);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 } // namespace

@@ -108,10 +108,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(fRoot); }
 
     // Runs the real brevanti-cli with its own data home; stdout split into lines, stderr kept whole.
-    CliResult Library(const std::string& args) {
+    // `environment` replaces the data home setting (and may change folder first).
+    CliResult Library(const std::string& args, const std::string& environment = "") {
         const std::filesystem::path errors = fRoot.parent_path() / (fRoot.filename().string() + ".stderr");
-        const std::string command = "XDG_DATA_HOME='" + fRoot.string() + "' '" + BREVANTI_CLI_PATH + "' library " +
-                                    args + " 2>'" + errors.string() + "'";
+        const std::string command = (environment.empty() ? "XDG_DATA_HOME='" + fRoot.string() + "'" : environment) +
+                                    " '" + BREVANTI_CLI_PATH + "' library " + args + " 2>'" + errors.string() + "'";
         CliResult result;
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
@@ -159,9 +160,59 @@ TEST_F(LibraryCliTest, ListAndShowUseTheWorkingLibraryBuiltOnFirstUse) {
     EXPECT_EQ(type["UID"], dimmerId);
     EXPECT_EQ(type["DeviceTypeName"], "Tessaro TD2 Dimming Controller");
     EXPECT_EQ(type["ProductGroup"]["GroupName"], "Lighting Controllers");
+    // With the channels and parameters a new device of the type gets, as list counts them.
+    ASSERT_EQ(type["Channels"].size(), 3u);
+    size_t parameters = 0;
+    for (const auto& channel : type["Channels"])
+        parameters += channel["Settings"].size();
+    EXPECT_EQ(parameters, 5u + 2 * 8);
+    // By name as well, letter case aside.
+    const CliResult byName = Library("show 'tessaro td2 dimming controller'");
+    ASSERT_EQ(byName.ExitCode, 0) << byName.Errors;
+    ASSERT_EQ(byName.Lines.size(), 1u);
+    EXPECT_EQ(json::parse(byName.Lines[0])["UID"], dimmerId);
 
-    EXPECT_EQ(Library("show 00000000-0000-0000-0000-000000000001").ExitCode, 1);
-    EXPECT_EQ(Library("show nonsense").ExitCode, 1);
+    for (const char* missing : {"00000000-0000-0000-0000-000000000001", "nonsense"}) {
+        const CliResult none = Library(std::string("show ") + missing);
+        EXPECT_EQ(none.ExitCode, 1);
+        EXPECT_EQ(none.Errors.rfind("no device type ", 0), 0u) << none.Errors;
+    }
+}
+
+TEST_F(LibraryCliTest, ADamagedLibraryNamesItsPathAndRepairKeepsItAsideAndRebuildsIt) {
+    ASSERT_EQ(Library("list").ExitCode, 0);
+    const std::filesystem::path library = fRoot / "Brevanti" / "Working" / "NorvaleData.sdb";
+    std::ofstream(library, std::ios::binary | std::ios::trunc) << "not a library at all";
+    const CliResult damaged = Library("list");
+    EXPECT_EQ(damaged.ExitCode, 1);
+    EXPECT_NE(damaged.Errors.find(library.string()), std::string::npos) << damaged.Errors;
+    EXPECT_NE(damaged.Errors.find("brevanti-cli library repair"), std::string::npos) << damaged.Errors;
+
+    const CliResult repaired = Library("repair");
+    ASSERT_EQ(repaired.ExitCode, 0) << repaired.Errors;
+    ASSERT_EQ(repaired.Lines.size(), 1u);
+    const json line = json::parse(repaired.Lines[0]);
+    EXPECT_EQ(line["library"], library.string());
+    const std::string keptAs = line["keptAs"];
+    EXPECT_EQ(keptAs.rfind(library.string() + ".damaged-", 0), 0u);
+    EXPECT_EQ(FileBytes(keptAs), "not a library at all");
+    const CliResult list = Library("list");
+    EXPECT_EQ(list.ExitCode, 0) << list.Errors;
+    EXPECT_EQ(list.Lines.size(), 22u);
+}
+
+TEST_F(LibraryCliTest, ADataHomeThatIsAFileFallsBackAndNoLibraryLandsInTheCurrentFolder) {
+    const std::string file = (fRoot / "file").string();
+    std::ofstream(file) << "x";
+    const std::string in = "cd '" + fRoot.string() + "' && XDG_DATA_HOME='" + file + "'";
+    const CliResult fallback = Library("list", in + " HOME='" + fRoot.string() + "'");
+    EXPECT_EQ(fallback.ExitCode, 0) << fallback.Errors;
+    EXPECT_TRUE(std::filesystem::exists(fRoot / ".local/share/Brevanti/Working/NorvaleData.sdb"));
+
+    const CliResult none = Library("list", in + " HOME='" + file + "'");
+    EXPECT_EQ(none.ExitCode, 1);
+    EXPECT_NE(none.Errors.find("No working folder for the device library"), std::string::npos) << none.Errors;
+    EXPECT_FALSE(std::filesystem::exists(fRoot / "NorvaleData.sdb"));
 }
 
 TEST_F(LibraryCliTest, BuildMakesALibraryFileOnlyFromAGoodDocument) {
@@ -173,13 +224,37 @@ TEST_F(LibraryCliTest, BuildMakesALibraryFileOnlyFromAGoodDocument) {
     EXPECT_EQ(json::parse(built.Lines[0])["library"], out);
     EXPECT_GT(std::filesystem::file_size(out), 0u);
 
+    // A bad document fails the build with a message and leaves the library that was there.
+    json twice = json::parse(FileBytes(sample));
+    auto& tables = twice["FDBS"]["Manager"]["TableList"];
+    tables.push_back(tables[6]);
+    json notATable = json::parse(FileBytes(sample));
+    notATable["FDBS"]["Manager"]["TableList"].push_back(42);
+    json sameNameOtherCase = json::parse(FileBytes(sample));
+    auto& other = sameNameOtherCase["FDBS"]["Manager"]["TableList"];
+    other.push_back(other[0]);
+    other.back()["SourceName"] = "dbo.productgroup";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message; // a part of it
+    } cases[] = {
+        {"table list not an array", R"({"FDBS": {"Manager": {"TableList": "no"}}})", "expected shape"},
+        {"a table given twice", twice.dump(), "Table DeviceType: given twice"},
+        {"a table given twice, other case", sameNameOtherCase.dump(), "given twice"},
+        {"an entry that is not a table", notATable.dump(), "Entry 17 of the library document's table list"},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), "nested deeper than 64 levels"},
+    };
     const std::string bad = (fRoot / "bad.json").string();
-    std::FILE* file = std::fopen(bad.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(R"({"FDBS": {"Manager": {"TableList": "no"}}})", file);
-    std::fclose(file);
+    const std::string before = FileBytes(out);
+    for (const auto& c : cases) {
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << c.text;
+        const CliResult result = Library("build '" + bad + "' '" + out + "'");
+        EXPECT_EQ(result.ExitCode, 1) << c.name;
+        EXPECT_NE(result.Errors.find(c.message), std::string::npos) << c.name << ": " << result.Errors;
+        EXPECT_TRUE(FileBytes(out) == before) << c.name;
+    }
     const std::string badOut = (fRoot / "bad.sdb").string();
-    EXPECT_EQ(Library("build '" + bad + "' '" + badOut + "'").ExitCode, 1);
     EXPECT_EQ(Library("build '" + (fRoot / "missing.json").string() + "' '" + badOut + "'").ExitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(badOut));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fRoot), std::filesystem::directory_iterator()), 2);
@@ -212,6 +287,8 @@ TEST_F(LibraryCliTest, UpdateReplacesTheLibraryOnlyFromAGoodReply) {
         {"server error", OneReplyServer::Http(500, "down"), "", 1, "Update failed: "},
         {"connection refused", std::nullopt, "", 1, "Update failed: "},
         {"not the service's document", OneReplyServer::Http(200, R"({"FDBS": {}})"), "", 1, "Update failed: "},
+        {"nested too deep", OneReplyServer::Http(200, std::string(100000, '[') + std::string(100000, ']')), "", 1,
+         "nested deeper than 64 levels"},
         {"port out of range", std::nullopt, " --port 65536", 2, "invalid port"},
         {"unknown option", std::nullopt, " --hots x", 2, "usage"},
     };
@@ -232,6 +309,11 @@ TEST_F(LibraryCliTest, UpdateReplacesTheLibraryOnlyFromAGoodReply) {
     ASSERT_EQ(update.ExitCode, 0) << update.Errors;
     ASSERT_EQ(update.Lines.size(), 1u);
     EXPECT_EQ(json::parse(update.Lines[0])["updated"], true);
+    // The download says where it goes and how far it came (the document is a few hundred KiB).
+    EXPECT_EQ(update.Errors.rfind("fetching the library from 127.0.0.1:" + std::to_string(server.Port()) + " ...\n", 0),
+              0u)
+        << update.Errors;
+    EXPECT_NE(update.Errors.find("\nreceived 2"), std::string::npos) << update.Errors;
     EXPECT_NE(update.Errors.find("progress 10%"), std::string::npos) << update.Errors;
     EXPECT_NE(update.Errors.find("progress 100%"), std::string::npos) << update.Errors;
     const CliResult show = Library("show " + dimmerId);

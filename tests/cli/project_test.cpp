@@ -253,7 +253,7 @@ TEST_F(ProjectCliTest, ResaveReproducesACanonicalFileByteForByte) {
 
     const CliResult failed = Project("resave '" + in + "' '" + in + "/x.bpf'");
     EXPECT_EQ(failed.ExitCode, 1);
-    EXPECT_EQ(failed.Stderr, "Unable to save project to file + " + in + "/x.bpf\n");
+    EXPECT_EQ(failed.Stderr, "Unable to save project to file: " + in + "/x.bpf\n");
 }
 
 TEST_F(ProjectCliTest, CheckReportsBrokenReferences) {
@@ -273,15 +273,55 @@ TEST_F(ProjectCliTest, CheckReportsBrokenReferences) {
     EXPECT_EQ(check.Lines[2]["problems"], 2);
 }
 
-TEST_F(ProjectCliTest, UnreadableFilesAreReportedOnStderr) {
-    const std::string truncated = Write("truncated.bpf", SmallProject().dump().substr(0, 300));
-    for (const std::string& command : {"info", "check"}) {
-        const CliResult result = Project(command + " '" + truncated + "'");
-        EXPECT_EQ(result.ExitCode, 1) << command;
-        EXPECT_TRUE(result.Lines.empty()) << command;
-        EXPECT_EQ(result.Stderr, "Unable to read the file: " + truncated + "\n") << command;
+TEST_F(ProjectCliTest, UnreadableFilesAreReportedOnStderrWithTheCause) {
+    json noZoneName = SmallProject();
+    noZoneName["Site"]["Buildings"][0]["Floors"][0]["PhysicalSpaces"][0]["LightingZones"][1].erase("ZoneName");
+    json textTag = SmallProject();
+    textTag["Site"]["Tag"] = "minus one";
+    json linkTwice = SmallProject();
+    linkTwice["ProjectDevices"]["ChannelLinks"].push_back(linkTwice["ProjectDevices"]["ChannelLinks"][0]);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string cause; // what follows the fixed text and the path
+    } cases[] = {
+        {"truncated", SmallProject().dump().substr(0, 300), "parse error at line 1, column 301: "},
+        {"a member missing", noZoneName.dump(), "the member \"ZoneName\" is missing"},
+        {"a member of the wrong type", textTag.dump(), "the member \"Tag\" has the wrong type"},
+        {"a link given twice", linkTwice.dump(), "the link " + Guid(201) + " -> " + Guid(101) + " is given twice"},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'),
+         "nested deeper than 64 levels at line 1, column 65"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = Write("case.bpf", c.bytes);
+        for (const std::string command : {"info", "check", "resave"}) {
+            const CliResult result =
+                Project(command + " '" + file + "'" + (command == "resave" ? " '" + file + ".out'" : ""));
+            EXPECT_EQ(result.ExitCode, 1) << c.name << ", " << command;
+            EXPECT_TRUE(result.Lines.empty()) << c.name << ", " << command;
+            EXPECT_EQ(result.Stderr.rfind("Unable to read the file: " + file + ": " + c.cause, 0), 0u)
+                << c.name << ", " << command << ": " << result.Stderr;
+        }
     }
     EXPECT_EQ(Project("info").ExitCode, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProjectCliTest, TheSampleProjectTheReadmePointsToOpensChecksCleanAndResavesUnchanged) {
+    const std::string sample = std::string(BREVANTI_SOURCE_DIR) + "/data/projects/sample.bpf";
+    const CliResult info = Project("info '" + sample + "'");
+    ASSERT_EQ(info.ExitCode, 0) << info.Stderr;
+    ASSERT_EQ(info.Lines.size(), 1u);
+    EXPECT_GT(info.Lines[0]["devices"], 0);
+    EXPECT_GT(info.Lines[0]["links"], 0);
+    const CliResult check = Project("check '" + sample + "'");
+    EXPECT_EQ(check.ExitCode, 0);
+    const std::string out = (fRoot / "resaved.bpf").string();
+    ASSERT_EQ(Project("resave '" + sample + "' '" + out + "'").ExitCode, 0);
+    EXPECT_TRUE(Read(out) == Read(sample));
 }
 
 } // namespace

@@ -26,7 +26,8 @@ TEST_F(LibraryStartTest, WorkingFolderFollowsTheDataHome) {
         {"data home set", "/data", "/home", "/data/Brevanti/Working/"},
         {"data home unset", std::nullopt, "/home", "/home/.local/share/Brevanti/Working/"},
         {"relative data home is ignored", "relative", "/home", "/home/.local/share/Brevanti/Working/"},
-        {"folder cannot be created", "/file", "/home", ""},
+        {"data home is a file: the default instead", "/file", "/home", "/home/.local/share/Brevanti/Working/"},
+        {"neither can hold the folder", "/file", "/file", ""},
     };
     const char* oldHome = std::getenv("HOME");
     const std::string savedHome = oldHome != nullptr ? oldHome : "";
@@ -44,7 +45,7 @@ TEST_F(LibraryStartTest, WorkingFolderFollowsTheDataHome) {
         if (!expected.empty()) {
             EXPECT_TRUE(std::filesystem::is_directory(expected));
         }
-        EXPECT_EQ(WorkingLibraryPath(), expected + "NorvaleData.sdb");
+        EXPECT_EQ(WorkingLibraryPath(), expected.empty() ? "" : expected + "NorvaleData.sdb");
     }
     setenv("HOME", savedHome.c_str(), 1);
 }

@@ -62,8 +62,9 @@ TEST(Router, EachPacketKindGoesWhereItBelongs) {
         client.SetMessageRouter(f.Router);
         f.Receive(*c.packet());
         EXPECT_EQ(client.Count(), c.kind == TEnOceanMessageType::emtUnknown ? 0 : 1) << c.name;
-        if (client.Count() == 1)
+        if (client.Count() == 1) {
             EXPECT_EQ(client.Take()->GetMessageType(), c.kind) << c.name;
+        }
         EXPECT_EQ(f.InboundCount(), c.inInbound ? 1 : 0) << c.name;
         EXPECT_EQ(f.Router->GetPendingMessageCount(), 0) << c.name;
     }

@@ -80,8 +80,8 @@ TEST(GatewayEndToEnd, MonitorPrintsReceivedPacketsAsDecodeDoes) {
     auto result = RunProcess({BREVANTI_CLI_PATH, "monitor", "--port", sim.GetGatewayPort(), "--count", "3"}, 20s);
     ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
     auto lines = JsonLines(result.Stdout);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0]["packetType"], 2); // the answer to the mode command
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["packetType"], 2); // the answer to the mode command: printed, but not one of the three
     for (size_t i = 1; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i]["packetType"], 1);
         EXPECT_EQ(lines[i]["senderId"], "01834C11");
@@ -94,29 +94,97 @@ TEST(GatewayEndToEnd, MonitorEndsWithAnErrorWhenTheGatewayHangsUp) {
     auto start = std::chrono::steady_clock::now();
     auto result = RunProcess({BREVANTI_CLI_PATH, "monitor", "--port", sim.GetGatewayPort(), "--seconds", "20"}, 30s);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Stderr, "No serial interface connected\n");
+    EXPECT_EQ(result.Stderr, "searching " + sim.GetGatewayPort() +
+                                 " ...\nmonitor: 0 frame(s) dropped by the line (0 failed the data checksum, 0 timed "
+                                 "out)\nNo serial interface connected\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-TEST(GatewayEndToEnd, CommandsFailWithAMessageAndExitCodeOne) {
+TEST(GatewayEndToEnd, CommandsFailWithAMessageThatSaysWhy) {
+    TSimProcess sim(json{{"silentPorts", 1}});
+    // A port another program holds: a monitor of the gateway that runs while the others try it.
+    TChildProcess holder({BREVANTI_CLI_PATH, "monitor", "--port", sim.GetGatewayPort(), "--seconds", "8"});
+    ASSERT_TRUE(holder.ReadStdoutLine(5s)); // connected: the answer to its mode command
+    const std::string gateway = sim.GetGatewayPort(), silent = sim.GetSilentPorts()[0];
     struct Case {
         std::vector<std::string> args;
-        std::string stderrText;
+        int exitCode;
+        std::string stderrText; // exactly, after the progress lines ("searching ...")
     };
     const Case cases[] = {
-        {{"connect", "--port", "/nonexistent/ttyUSB0"}, "No serial interface connected\n"},
-        {{"monitor", "--port", "/nonexistent/ttyUSB0", "--seconds", "1"}, "No serial interface connected\n"},
-        {{"monitor", "--count", "0"}, "--count needs a positive whole number\n"},
-        {{"connect", "--bogus"}, "unexpected argument: --bogus\n"},
+        {{"connect", "--port", "/nonexistent/ttyUSB0", "--port", "/dev/null", "--port", silent, "--port", gateway},
+         1,
+         "No serial interface connected\n"
+         "  /nonexistent/ttyUSB0: /nonexistent/ttyUSB0: No such file or directory\n"
+         "  /dev/null: /dev/null is not a usable serial line: Inappropriate ioctl for device\n"
+         "  " +
+             silent +
+             ": no answer to the read-version command within 1000 ms\n"
+             "  " +
+             gateway + ": " + gateway + ": in use by another program (it holds the port's lock)\n"},
+        {{"monitor", "--port", "/nonexistent/ttyUSB0", "--seconds", "1"},
+         1,
+         "No serial interface connected\n  /nonexistent/ttyUSB0: /nonexistent/ttyUSB0: No such file or directory\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1]);
+        SCOPED_TRACE(c.args[0]);
         std::vector<std::string> argv = {BREVANTI_CLI_PATH};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         auto result = RunProcess(argv, 20s);
-        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
         EXPECT_EQ(result.Stdout, "");
-        EXPECT_EQ(result.Stderr.substr(0, c.stderrText.size()), c.stderrText);
+        std::string errors;
+        std::istringstream lines(result.Stderr);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("searching ", 0) != 0)
+                errors += line + "\n";
+        EXPECT_EQ(errors, c.stderrText);
+    }
+}
+
+TEST(GatewayEndToEnd, UsageFollowsOneConventionForEveryCommand) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* out; // the start of stdout
+        const char* err; // the start of stderr
+    };
+    const Case cases[] = {
+        {{"monitor", "--count", "0"},
+         2,
+         "",
+         "monitor: --count needs a positive whole number\nusage: brevanti-cli monitor"},
+        {{"connect", "--bogus"}, 2, "", "connect: unknown option: --bogus\nusage: brevanti-cli connect"},
+        {{"ports", "extra"}, 2, "", "ports: unexpected argument: extra\nusage: brevanti-cli ports"},
+        {{"decode", "--frobnicate"}, 2, "", "decode: unknown option: --frobnicate\nusage: brevanti-cli decode"},
+        {{"project", "info"}, 2, "", "project info: wrong number of arguments\nusage: brevanti-cli project"},
+        {{"library", "show"}, 2, "", "library show: wrong number of arguments\nusage: brevanti-cli library"},
+        {{"frobnicate"}, 2, "", "unknown command: frobnicate"},
+        {{}, 2, "", "usage: brevanti-cli COMMAND"},
+        {{"--help"}, 0, "usage: brevanti-cli COMMAND", ""},
+        {{"-h"}, 0, "usage: brevanti-cli COMMAND", ""},
+        {{"--version"}, 0, "brevanti-cli ", ""},
+        {{"ports", "-h"}, 0, "usage: brevanti-cli ports", ""},
+        {{"connect", "--help"}, 0, "usage: brevanti-cli connect", ""},
+        {{"monitor", "-h"}, 0, "usage: brevanti-cli monitor", ""},
+        {{"decode", "--help"}, 0, "usage: brevanti-cli decode", ""},
+        {{"project", "check", "--help"}, 0, "usage: brevanti-cli project", ""},
+        {{"library", "-h"}, 0, "usage: brevanti-cli library", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {BREVANTI_CLI_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        auto result = RunProcess(argv, 20s);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        EXPECT_EQ(result.Stdout.rfind(c.out, 0), 0u) << result.Stdout;
+        EXPECT_EQ(result.Stderr.rfind(c.err, 0), 0u) << result.Stderr;
+        if (*c.out == 0) {
+            EXPECT_EQ(result.Stdout, "");
+        }
+        if (*c.err == 0) {
+            EXPECT_EQ(result.Stderr, "");
+        }
     }
 }
 

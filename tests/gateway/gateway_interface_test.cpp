@@ -205,3 +205,31 @@ TEST(PacketQueue, WaitForSeesPacketsAddedByAnotherThreadAndGivesUpOnStop) {
     EXPECT_FALSE(queue.WaitFor([](TPacketQueue::TAccess&) { return false; }, start + 5s, stop.get_token()));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
+
+TEST(PacketQueue, AgeingAndTheCapacityDropTheOldestWhateverTheOrderOfArrival) {
+    // Packets stamped 0..5 s, added in time order and shuffled: ageing at 3 s keeps 3, 4 and 5 either way.
+    const auto base = TPacketClock::time_point{} + 1h;
+    for (const std::vector<int>& seconds : {std::vector<int>{0, 1, 2, 3, 4, 5}, std::vector<int>{4, 0, 5, 2, 3, 1}}) {
+        TPacketQueue queue;
+        auto access = queue.Lock();
+        for (int s : seconds) {
+            auto packet = PacketOf(kOk);
+            packet->SetTimeStamp(base + std::chrono::seconds(s));
+            access.Add(std::move(packet));
+        }
+        EXPECT_EQ(access.DeletePacketsOlderThan(base + 3s), 3);
+        ASSERT_EQ(access.Count(), 3);
+        for (int i = 0; i < access.Count(); ++i)
+            EXPECT_GE(access.GetPackets(i).GetTimeStamp(), base + 3s);
+    }
+
+    // A flood nobody reads keeps only the newest packets.
+    TPacketQueue queue;
+    auto access = queue.Lock();
+    access.SetCapacity(100);
+    for (int i = 0; i < 1000; ++i)
+        access.Add(PacketOf(i % 2 ? kOk : kRps));
+    EXPECT_EQ(access.Count(), 100);
+    EXPECT_EQ(access.GetSequence(0), 901u);
+    EXPECT_EQ(access.GetLastSequence(), 1000u);
+}

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace brevanti;
 using namespace brevanti::test;
@@ -81,6 +84,27 @@ TEST_F(PortOnPty, BytesOfAClosedConnectionAreNeverDelivered) {
     loop.PumpFor([] { return false; }, 50ms);
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(port.ReadEnOceanBytes().empty());
+}
+
+TEST_F(PortOnPty, IsOpenedExclusivelyAndASecondOpenerIsToldItIsTaken) {
+    // Set for everyone else: a further open(2) by a user without privileges fails with EBUSY.
+    const int other = ::open(pty.GetPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0); // the test may run as the superuser, whom the flag does not stop
+    int exclusive = 0;
+    EXPECT_EQ(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_NE(exclusive, 0);
+    ::close(other);
+
+    // The lock stops every program that asks for it, the superuser too; the line of the first is left alone.
+    TSerialPort second(loop);
+    second.SetSerialDeviceName(pty.GetPath());
+    EXPECT_FALSE(second.ConnectAndOpen());
+    EXPECT_EQ(second.GetLastErrorText(), pty.GetPath() + ": in use by another program (it holds the port's lock)");
+    pty.Write({0x55});
+    EXPECT_TRUE(loop.PumpFor([&] { return received.size() == 1; }, 2s));
+
+    port.CloseAndDisconnect();
+    EXPECT_TRUE(second.ConnectAndOpen()) << second.GetLastErrorText();
 }
 
 TEST(SerialPort, APortThatCannotBeOpenedSaysWhyAndRefusesWrites) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -108,6 +109,32 @@ TEST(UiLoop, PumpUntilReturnsFalseAtTheDeadlineAndExceptionsGoToTheHandler) {
     loop.ProcessEvents();
     EXPECT_EQ(seen, "escaped");
     EXPECT_TRUE(after);
+}
+
+TEST(UiLoop, TheDeadlineHoldsUnderABacklogThatNeverDrains) {
+    // Each task queues the next before it ends, and a second thread keeps a backlog of its own: the queue is never
+    // empty when the pump looks at it. The flood stops by itself after a few seconds, so a pump that waits for an
+    // empty queue fails the timing check instead of hanging the test.
+    TUiLoop loop;
+    const auto floodEnds = std::chrono::steady_clock::now() + 3s;
+    std::function<void()> flood = [&] {
+        std::this_thread::sleep_for(200us);
+        if (std::chrono::steady_clock::now() < floodEnds)
+            loop.Post(flood);
+    };
+    loop.Post(flood);
+    std::jthread poster([&](std::stop_token stop) {
+        while (!stop.stop_requested() && std::chrono::steady_clock::now() < floodEnds) {
+            loop.Post([] { std::this_thread::sleep_for(50us); });
+            std::this_thread::sleep_for(20us);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loop.PumpFor([] { return false; }, 100ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    poster.request_stop();
+    poster.join();
+    loop.Shutdown();
 }
 
 TEST(IntervalTimer, TicksOnTheUiThreadUntilStoppedAndDropsQueuedTicksOnStop) {

@@ -144,9 +144,8 @@ TEST(ChannelLinks, StayUniqueAndAnswerInListOrder) {
     EXPECT_FALSE(links.ChannelIsLinked(a));
     EXPECT_TRUE(links.ChannelIsLinked(c));
 
-    // Reading stops at the first bad element; the links before it stay and duplicates collapse.
+    // Reading stops at the first bad element; the links before it stay.
     json array = json::array();
-    array.push_back(TProjectChannelLink(a, b).ToJSON());
     array.push_back(TProjectChannelLink(a, b).ToJSON());
     array.push_back(TProjectChannelLink(b, c).ToJSON());
     array.push_back(json{{"SenderChannelId", a.ToString()}});
@@ -155,6 +154,14 @@ TEST(ChannelLinks, StayUniqueAndAnswerInListOrder) {
     EXPECT_EQ(links.Count(), 2);
     EXPECT_TRUE(links.HasLink(b, c));
     EXPECT_FALSE(links.HasLink(c, d));
+    // A link given twice is a bad element too: collapsing it would save a list other than the one read.
+    json twice = json::array();
+    twice.push_back(TProjectChannelLink(a, b).ToJSON());
+    twice.push_back(TProjectChannelLink(a, b).ToJSON());
+    twice.push_back(TProjectChannelLink(b, c).ToJSON());
+    EXPECT_FALSE(links.FromJSON(twice));
+    EXPECT_EQ(links.Count(), 1);
+    EXPECT_FALSE(links.HasLink(b, c));
 }
 
 TEST(ProjectDevices, RemovingADeviceRemovesOnlyTheLinksTouchingIt) {

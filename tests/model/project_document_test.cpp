@@ -150,7 +150,7 @@ TEST_F(Document, SaveFailuresAreReportedAndKeepOrClearTheFileName) {
     const std::string unwritable = fFolder.File("ok.bpf") + "/inner.bpf";
     fUi.Files.push_back(unwritable);
     EXPECT_FALSE(fDocument.SaveProjectAs());
-    EXPECT_EQ(fUi.Shown.back(), "error: Error Saving File / Unable to save project to file + " + unwritable);
+    EXPECT_EQ(fUi.Shown.back(), "error: Error Saving File / Unable to save project to file: " + unwritable);
     EXPECT_EQ(fDocument.GetCurrentFileName(), fFolder.File("ok.bpf"));
     // The quick-start write forgets the file it could not write.
     EXPECT_FALSE(fDocument.WriteNewProject(unwritable));
@@ -346,6 +346,28 @@ TEST_F(Cascades, TheCheckerNamesEachKindOfDamage) {
              p.Devices().Add(std::move(copy));
          },
          "has a UID used twice"},
+        {"self-link",
+         [](TBrevantiProject& p) {
+             const TGuid channel = p.Devices().Items(0).Channels().Items(1).GetUID();
+             p.Devices().ChannelLinks().AddLink(channel, channel);
+         },
+         "links a channel to itself"},
+        {"null device UID", [](TBrevantiProject& p) { p.Devices().Items(0).SetDeviceUID({}); }, "UID is null"},
+        {"channel with a zone's UID",
+         [](TBrevantiProject& p) {
+             const TGuid zone = p.Site()
+                                    .Buildings()
+                                    .Items(0)
+                                    .Floors()
+                                    .Items(0)
+                                    .PhysicalSpaces()
+                                    .Items(0)
+                                    .LightingZones()
+                                    .Items(0)
+                                    .GetUID();
+             p.Devices().Items(0).Channels().Items(0).SetUID(zone);
+         },
+         "has the UID of an item of the site"},
     };
     for (const Case& c : cases) {
         TBrevantiProject project;

@@ -81,6 +81,34 @@ TEST_F(ProjectFile, TheFileTextIsTheDumpOfTheJsonValue) {
     EXPECT_EQ(fProject.ToJSONText(), fProject.ToJSON().dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+TEST(JsonText, NestingBeyondTheLimitIsRefusedWithWhereItWent) {
+    const auto nested = [](int depth, const std::string& inner = "") {
+        return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+        const char* error; // a part of the reason
+    };
+    const Case cases[] = {
+        {"at the limit", nested(kMaxJSONDepth), true, ""},
+        {"one beyond", nested(kMaxJSONDepth + 1), false, "nested deeper than 64 levels at line 1, column 65"},
+        {"brackets in a string do not count", nested(2, "\"" + std::string(1000, '[') + "\\\"[\""), true, ""},
+        {"a deep value followed by a member", "{\"a\":" + nested(100000) + ",\"b\":1}", false, "nested deeper"},
+        {"a syntax error", "{\n  \"a\": 1,\n  \"b\" 2}", false, "at line 3, column 7"},
+    };
+    for (const Case& c : cases) {
+        json value = "untouched";
+        std::string error;
+        EXPECT_EQ(ParseJSONText(c.text, value, error), c.parses) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        if (!c.parses) {
+            EXPECT_EQ(value, "untouched") << c.name;
+        }
+    }
+}
+
 TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
     const std::string good = fProject.ToJSON().dump();
     json withoutDefaults = fProject.ToJSON();
@@ -91,12 +119,27 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
     siteArray["Site"] = json::array();
     json badDevice = fProject.ToJSON();
     badDevice["ProjectDevices"]["Devices"][0]["Channels"][1]["Settings"] = "none";
+    // Files that would open changed: a link given twice (kept once) and a range the setters would reorder.
+    json linkTwice = fProject.ToJSON();
+    auto& links = linkTwice["ProjectDevices"]["ChannelLinks"];
+    ASSERT_FALSE(links.empty());
+    links.push_back(links[0]);
+    json maxBelowMin = fProject.ToJSON();
+    json* instance = nullptr;
+    for (auto& device : maxBelowMin["ProjectDevices"]["Devices"])
+        for (auto& channel : device["Channels"])
+            if (instance == nullptr && !channel["Settings"].empty())
+                instance = &channel["Settings"][0]["ParameterInstance"];
+    ASSERT_NE(instance, nullptr);
+    (*instance)["ParameterMax"] = (*instance)["ParameterMin"].get<double>() - 1;
     struct Case {
         const char* name;
         std::string bytes;
         bool reads;
     };
     const Case cases[] = {
+        {"a link given twice", linkTwice.dump(), false},
+        {"a setting's maximum below its minimum", maxBelowMin.dump(), false},
         {"empty file", "", false},
         {"truncated", good.substr(0, good.size() / 2), false},
         {"trailing text", good + "garbage", true},
@@ -110,6 +153,9 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
         {"not UTF-8", "{\"Site\":\"\xC3\x28\"}", false},
         {"deep nesting", std::string(200000, '['), false},
         {"deep nesting in a member", "{\"Site\":" + std::string(200000, '{'), false},
+        {"deep closed nesting", std::string(100000, '[') + std::string(100000, ']'), false},
+        {"a deep value, then another member",
+         "{\"Site\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"ProjectDevices\":{}}", false},
     };
     const std::string file = fFolder.File("case.bpf");
     const json expected = fProject.ToJSON();
@@ -130,8 +176,8 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
 // writer and reader get wrong in the same way still shows: every setting kind, the three maps, MSC channels, escapes,
 // characters beyond the BMP, a lower-case address and empty child lists.
 TEST_F(ProjectFile, AFileWrittenByHandResavesByteForByte) {
-    const std::string source =
-        (std::filesystem::path(BREVANTI_SOURCE_DIR) / "tests" / "model" / "data" / "hand_written.bpf").string();
+    // Not from __FILE__: a shared compiler cache builds with paths relative to the build folder.
+    const std::string source = std::string(BREVANTI_SOURCE_DIR) + "/tests/model/data/hand_written.bpf";
     const std::string bytes = ReadBytes(source);
     ASSERT_FALSE(bytes.empty()) << source;
     TBrevantiProject read;

@@ -157,6 +157,26 @@ TEST(Broker, AbandonsAFrameThatStopsForMoreThan100Ms) {
     EXPECT_EQ(r.frames, std::vector<std::string>{kResponse});
 }
 
+TEST(Broker, CountsTheFramesTheLineSpoiledButNotNoise) {
+    const auto t0 = TPacketClock::now();
+    Receiver r;
+    // Noise and a header that fails its checksum are no frames; a wrong data checksum and a frame that stops are.
+    const TDynamicByteArray noise = HexToBytes("00 13 55 00 01 00 02 00");
+    const TDynamicByteArray badData = HexToBytes("5500010002650001");
+    const TDynamicByteArray stopped = HexToBytes("55000A0701EBA5082846");
+    const TDynamicByteArray good = HexToBytes(kResponse);
+    r.broker.AddBytes(noise.data(), noise.size(), t0);
+    r.broker.AddBytes(badData.data(), badData.size(), t0);
+    r.broker.AddBytes(stopped.data(), stopped.size(), t0);
+    EXPECT_TRUE(r.broker.HasPartialFrame());
+    r.broker.AddBytes(good.data(), good.size(), t0 + 150ms);
+    EXPECT_FALSE(r.broker.HasPartialFrame());
+    EXPECT_EQ(r.frames, std::vector<std::string>{kResponse});
+    EXPECT_EQ(r.broker.GetDropCounts().DataChecksum, 1u);
+    EXPECT_EQ(r.broker.GetDropCounts().TimedOut, 1u);
+    EXPECT_EQ(r.broker.GetDropCounts().Total(), 2u);
+}
+
 TEST(Broker, AHandlerThatRaisesLosesNoFrame) {
     TEnOceanPacketBroker broker;
     std::vector<std::string> frames;

@@ -89,6 +89,19 @@ std::optional<std::string> TChildProcess::ReadStdoutLine(std::chrono::millisecon
     }
 }
 
+bool TChildProcess::WriteStdin(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fStdin, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 void TChildProcess::CloseStdin() {
     ClosePipe(fStdin);
 }

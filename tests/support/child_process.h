@@ -30,6 +30,8 @@ public:
 
     // One line of stdout without its line end; nothing when the time-out passed or stdout ended first.
     std::optional<std::string> ReadStdoutLine(std::chrono::milliseconds timeout);
+    // Writes all of it to the program's stdin; false when the pipe is closed.
+    bool WriteStdin(const std::string& text);
     void CloseStdin();
     void Signal(int signal);
     // The exit code once the program ended (signals give 128 + the signal), nothing when it runs past the time-out.

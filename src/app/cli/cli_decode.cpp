@@ -1,14 +1,21 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_messages.h"
+#include "app/cli/cli_options.h"
 
 #include "radio/conversion_utils.h"
 #include "radio/esp3_broker.h"
 #include "radio/packet_esp3.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 namespace brevanti::cli {
 
@@ -18,7 +25,10 @@ constexpr const char* kDecodeUsage = "usage: brevanti-cli decode [--raw] [--mess
                                      "  Decodes ESP3 bytes given as hex arguments, or read from stdin (hex text;\n"
                                      "  raw bytes with --raw), and prints one JSON object per packet.\n"
                                      "  --messages: one JSON object per message instead, multi-part messages\n"
-                                     "  reassembled as on a live gateway.\n";
+                                     "  reassembled as on a live gateway.\n"
+                                     "  Standard input is decoded as it arrives (a pipe or a terminal, line by line).\n"
+                                     "  Frames the line spoiled (a wrong data checksum, truncated) give no line;\n"
+                                     "  their count goes to stderr at the end.\n";
 
 std::string Hex(const TDynamicByteArray& bytes, size_t from, size_t to) {
     return from < to && to <= bytes.size() ? BytesToHex(bytes.data() + from, to - from) : std::string();
@@ -98,28 +108,17 @@ json PacketToJson(const TPacketESP3& packet) {
 }
 
 int CmdDecode(const Args& args) {
-    bool raw = false;
-    bool messages = false;
-    std::vector<std::string> hexArgs;
-    for (const auto& arg : args) {
-        if (arg == "--raw") {
-            raw = true;
-        } else if (arg == "--messages") {
-            messages = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kDecodeUsage;
-            return 0;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::cerr << "decode: unknown option " << arg << "\n" << kDecodeUsage;
-            return 1;
-        } else {
-            hexArgs.push_back(arg);
-        }
-    }
-    if (raw && !hexArgs.empty()) {
-        std::cerr << "decode: --raw reads stdin and takes no HEX arguments\n";
-        return 1;
-    }
+    std::string error;
+    const auto line = TCommandLine::Parse(args, {{"--raw", false}, {"--messages", false}}, error);
+    if (!line)
+        return UsageError("decode: " + error, kDecodeUsage);
+    if (line->HelpRequested())
+        return PrintHelp(kDecodeUsage);
+    const bool raw = line->Has("--raw");
+    const bool messages = line->Has("--messages");
+    const std::vector<std::string>& hexArgs = line->Positionals();
+    if (raw && !hexArgs.empty())
+        return UsageError("decode: --raw reads stdin and takes no HEX arguments", kDecodeUsage);
 
     // All input goes through one broker, so a frame may span arguments or reads.
     TEnOceanPacketBroker broker;
@@ -128,9 +127,13 @@ int CmdDecode(const Args& args) {
     };
     std::unique_ptr<TMessageDecoder> decoder;
     if (messages) {
-        decoder = std::make_unique<TMessageDecoder>([](const TEnOceanMessage& message) {
-            std::cout << MessageToJson(message).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
-        });
+        decoder = std::make_unique<TMessageDecoder>(
+            [](const TEnOceanMessage& message) {
+                std::cout << MessageToJson(message).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+            },
+            [](const json& unknown) {
+                std::cout << unknown.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+            });
         broker.OnPacketReceived = [&decoder](TEnOceanPacketBroker&, const TPacketESP3& packet) {
             decoder->Receive(packet);
         };
@@ -145,19 +148,35 @@ int CmdDecode(const Args& args) {
             }
             broker.AddBytes(stream);
         } else {
+            // read(2), not a buffered stream: a pipe or a terminal is decoded as each line arrives. The broker's
+            // clock is the stream's: it moves with the time between reads but never by more than a moment, so a
+            // frame typed over two lines is not abandoned by the inter-byte time-out.
             THexTextParser parser;
+            TPacketTimeStamp streamTime = TPacketClock::now();
+            auto lastRead = streamTime;
             char buffer[65536];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-                if (raw)
-                    broker.AddBytes(reinterpret_cast<const uint8_t*>(buffer), n);
-                else
-                    broker.AddBytes(parser.Parse(std::string_view(buffer, n)));
+            for (;;) {
+                const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    std::cout.flush();
+                    std::cerr << "decode: cannot read stdin: " << std::strerror(errno) << "\n";
+                    return 1;
+                }
+                if (n == 0)
+                    break;
+                const auto now = TPacketClock::now();
+                streamTime += std::min<TPacketClock::duration>(now - lastRead, std::chrono::milliseconds(20));
+                lastRead = now;
+                const size_t size = static_cast<size_t>(n);
+                if (raw) {
+                    broker.AddBytes(reinterpret_cast<const uint8_t*>(buffer), size, streamTime);
+                } else {
+                    const TDynamicByteArray bytes = parser.Parse(std::string_view(buffer, size));
+                    broker.AddBytes(bytes.data(), bytes.size(), streamTime);
+                }
                 std::cout.flush();
-            }
-            if (std::ferror(stdin)) {
-                std::cerr << "decode: cannot read stdin\n";
-                return 1;
             }
             parser.Finish();
         }
@@ -169,6 +188,13 @@ int CmdDecode(const Args& args) {
     if (decoder)
         decoder->Finish();
     std::cout.flush();
+    // Spoiled frames are no packets and get no line of their own; a count on stderr says that some were there.
+    const auto& dropped = broker.GetDropCounts();
+    const uint64_t truncated = broker.HasPartialFrame() ? 1 : 0;
+    if (dropped.Total() + truncated > 0)
+        std::cerr << "decode: " << dropped.Total() + truncated << " frame(s) dropped: " << dropped.DataChecksum
+                  << " failed the data checksum, " << dropped.TimedOut << " timed out, " << truncated
+                  << " ended truncated\n";
     return 0;
 }
 

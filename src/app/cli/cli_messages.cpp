@@ -2,6 +2,7 @@
 
 #include "gateway/timing.h"
 #include "radio/cdm_message.h"
+#include "radio/sysex_messages.h"
 #include "radio/telegram_4bs.h"
 #include "radio/telegram_cdm.h"
 #include "radio/telegram_generic_profile.h"
@@ -17,6 +18,16 @@ namespace {
 
 std::string HexByte(uint8_t value) {
     return BytesToHex(&value, 1);
+}
+
+// Codes as the standards write them (manufacturer IDs and function numbers have three hex digits); the numbers stay
+// beside them for scripts that read those.
+std::string HexCode(unsigned value, int digits) {
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+    return "0x" + text;
 }
 
 json ChannelToJson(const TGenericProfileChannelDefn& channel) {
@@ -53,6 +64,7 @@ void AddGpTeachIn(int manufacturerId, bool bidirectional, TGenericProfileTeachIn
                   const TGenericProfileChannelDefnList& supplied, const TGenericProfileChannelDefnList& requested,
                   json& out) {
     out["manufacturerId"] = manufacturerId;
+    out["manufacturer"] = HexCode(static_cast<unsigned>(manufacturerId), 3);
     out["bidirectional"] = bidirectional;
     out["purpose"] = GenericProfileTeachInPurposeName(purpose);
     out["suppliedChannels"] = ChannelsToJson(supplied);
@@ -73,6 +85,13 @@ json TelegramToJson(const TTelegram& telegram) {
             break;
         out["t21"] = static_cast<int>(rps.GetT21());
         out["nu"] = static_cast<int>(rps.GetNU());
+        if (static_cast<int>(rps.GetNU()) != 0 && telegram.GetCount() > 1) {
+            // A rocker's first action: the button (bits 7-5, as a rocker switch names them) and the energy bow.
+            static const char* const kButtons[] = {"AI", "A0", "BI", "B0", "CI", "C0", "DI", "D0"};
+            const uint8_t data = telegram.GetTelegram(1);
+            out["button"] = kButtons[data >> 5];
+            out["pressed"] = (data & 0x10) != 0;
+        }
         break;
     }
     case TEnOceanRORG::ro1BS:
@@ -90,6 +109,7 @@ json TelegramToJson(const TTelegram& telegram) {
         if (teachIn.GetValid() && teachIn.GetContainsDeviceType()) {
             out["eep"] = teachIn.GetEEP().AsString();
             out["manufacturerId"] = teachIn.GetManufacturerId();
+            out["manufacturer"] = HexCode(static_cast<unsigned>(teachIn.GetManufacturerId()), 3);
         }
         break;
     }
@@ -104,6 +124,7 @@ json TelegramToJson(const TTelegram& telegram) {
         if (!msc.GetValid())
             break;
         out["manufacturerId"] = msc.GetManufacturerId();
+        out["manufacturer"] = HexCode(static_cast<unsigned>(msc.GetManufacturerId()), 3);
         const TTelegramNvxMscTeach teach(telegram);
         if (teach.GetValid()) {
             out["teach"] = {{"isPresetTransmitter", teach.GetIsPresetTransmitter()},
@@ -127,6 +148,7 @@ json TelegramToJson(const TTelegram& telegram) {
         out["responseExpected"] = ute.GetTeachInResponseExpected();
         out["channels"] = ute.GetChannelsByte();
         out["manufacturerId"] = ute.GetManufacturerId();
+        out["manufacturer"] = HexCode(static_cast<unsigned>(ute.GetManufacturerId()), 3);
         out["eep"] = ute.GetEEP().AsString();
         break;
     }
@@ -211,7 +233,9 @@ json MessageToJson(const TEnOceanMessage& message) {
 
     if (const auto* sysEx = message.GetSysExMessage()) {
         out["functionNumber"] = static_cast<int>(sysEx->GetFunctionCode());
+        out["function"] = HexCode(static_cast<unsigned>(sysEx->GetFunctionCode()), 3);
         out["manufacturerId"] = sysEx->GetManufacturerId();
+        out["manufacturer"] = HexCode(static_cast<unsigned>(sysEx->GetManufacturerId()), 3);
         out["payload"] = BytesToHex(sysEx->GetPayloadBytes());
     } else if (const auto* cdm = message.GetCdmMessage()) {
         out["messageType"] = HexByte(static_cast<uint8_t>(cdm->GetCdmMessageType()));
@@ -221,6 +245,11 @@ json MessageToJson(const TEnOceanMessage& message) {
                          request->GetSuppliedChannels(), request->GetRequestedChannels(), out);
     } else if (const auto* telegram = message.GetTelegram()) {
         out["rorg"] = HexByte(static_cast<uint8_t>(telegram->GetRORG()));
+        // The user data as sent (a rocker's button code, a sensor's bytes), whatever the kind makes of them.
+        TDynamicByteArray data;
+        for (int i = 0; i < telegram->GetMessageDataCount(); ++i)
+            data.push_back(telegram->GetMessageData(i));
+        out["data"] = BytesToHex(data);
         out["telegram"] = TelegramToJson(*telegram);
     } else if (const auto* packet = message.GetPacket()) {
         out["packetType"] = static_cast<int>(packet->GetPacketType());
@@ -229,8 +258,148 @@ json MessageToJson(const TEnOceanMessage& message) {
     return out;
 }
 
-TMessageDecoder::TMessageDecoder(std::function<void(const TEnOceanMessage&)> print)
-    : fPrint(std::move(print)), fRouter(TEnOceanMessageRouter::Create(fInbound, fLoop, {})) {
+// ------------------------------------------------------------------------------------------------ unknown chains
+
+namespace {
+
+constexpr uint8_t kRorgSysEx = static_cast<uint8_t>(TEnOceanRORG::roSysEx);
+constexpr uint8_t kRorgCdm = static_cast<uint8_t>(TEnOceanRORG::roCDM);
+
+uint8_t RadioRorg(const TPacketESP3& packet) {
+    if (dynamic_cast<const TPacketAbstractSecurityRadio*>(&packet) == nullptr || packet.GetDataLength() < 1 ||
+        packet.GetCount() < 7)
+        return 0;
+    return packet.GetBytes(6);
+}
+
+} // namespace
+
+void TUnknownChains::Receive(const TPacketESP3& packet) {
+    // Chains that did not complete within the multi-part time-out end as the router's would.
+    ExpireOlderThan(packet.GetTimeStamp() - timing::kMultiPartMessageTimeout);
+    const uint8_t rorg = RadioRorg(packet);
+    if (rorg == kRorgSysEx) {
+        const TTelegramSysExPrefix prefix(packet);
+        if (prefix.GetValid()) {
+            if (CreateSysExMessage(prefix.GetFunctionCode()))
+                return;
+            TChain chain{true, prefix.GetSenderId(), prefix.GetSeq(), static_cast<size_t>(prefix.GetPayloadLength())};
+            chain.Head["function"] = HexCode(static_cast<unsigned>(prefix.GetFunctionCode()), 3);
+            chain.Head["functionNumber"] = static_cast<int>(prefix.GetFunctionCode());
+            chain.Head["manufacturer"] = HexCode(static_cast<unsigned>(prefix.GetManufacturerId()), 3);
+            chain.Head["manufacturerId"] = prefix.GetManufacturerId();
+            TDynamicByteArray bytes; // message data 0-3 hold length, manufacturer and function
+            for (int i = 4; i < TTelegramSysEx::kDataCount; ++i)
+                bytes.push_back(prefix.GetMessageData(i));
+            chain.Parts[0] = bytes;
+            chain.Started = packet.GetTimeStamp();
+            fChains.push_back(std::move(chain));
+        } else if (const TTelegramSysExPayload payload(packet); payload.GetValid()) {
+            TDynamicByteArray bytes;
+            for (int i = 0; i < TTelegramSysEx::kDataCount; ++i)
+                bytes.push_back(payload.GetMessageData(i));
+            for (auto it = fChains.begin(); it != fChains.end(); ++it)
+                if (it->SysEx && it->Sender == payload.GetSenderId() && it->Seq == payload.GetSeq() &&
+                    !it->Parts.count(payload.GetIdx())) {
+                    it->Parts[payload.GetIdx()] = bytes;
+                    break;
+                }
+        }
+    } else if (rorg == kRorgCdm) {
+        const TTelegramCdmPrefix prefix(packet);
+        if (prefix.GetValid()) {
+            if (CreateCdmMessage(prefix.GetCdmMessageType()))
+                return;
+            TChain chain{false, prefix.GetSenderId(), prefix.GetSeq(), static_cast<size_t>(prefix.GetPayloadLength())};
+            chain.Head["messageType"] = HexByte(static_cast<uint8_t>(prefix.GetCdmMessageType()));
+            TDynamicByteArray bytes;
+            for (int i = 0; i < prefix.PayloadCapacity(); ++i)
+                bytes.push_back(prefix.GetPayloadByte(i));
+            chain.Parts[0] = bytes;
+            chain.Started = packet.GetTimeStamp();
+            fChains.push_back(std::move(chain));
+        } else if (const TTelegramCdmPayload payload(packet); payload.GetValid()) {
+            TDynamicByteArray bytes;
+            for (int i = 0; i < payload.PayloadCapacity(); ++i)
+                bytes.push_back(payload.GetPayloadByte(i));
+            for (auto it = fChains.begin(); it != fChains.end(); ++it)
+                if (!it->SysEx && it->Sender == payload.GetSenderId() && it->Seq == payload.GetSeq() &&
+                    !it->Parts.count(payload.GetIdx())) {
+                    it->Parts[payload.GetIdx()] = bytes;
+                    break;
+                }
+        }
+    } else {
+        return;
+    }
+    // A chain is complete when its parts, in IDX order without a gap, hold its whole payload.
+    for (auto it = fChains.begin(); it != fChains.end();) {
+        size_t have = 0;
+        int next = 0;
+        for (const auto& [idx, bytes] : it->Parts) {
+            if (idx != next)
+                break;
+            have += bytes.size();
+            ++next;
+        }
+        if (have >= it->Length) {
+            Report(*it, true);
+            it = fChains.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TUnknownChains::Report(TChain& chain, bool complete) {
+    TDynamicByteArray payload;
+    int next = 0;
+    for (const auto& [idx, bytes] : chain.Parts) {
+        if (idx != next)
+            break;
+        payload.insert(payload.end(), bytes.begin(), bytes.end());
+        ++next;
+    }
+    if (payload.size() > chain.Length)
+        payload.resize(chain.Length);
+    json out;
+    out["kind"] = "unknown";
+    out["chain"] = chain.SysEx ? "sysEx" : "chainedData";
+    out["senderId"] = RadioIdToString(chain.Sender);
+    out["seq"] = chain.Seq;
+    out.update(chain.Head);
+    out["payloadLength"] = chain.Length;
+    out["complete"] = complete;
+    out["payload"] = BytesToHex(payload);
+    if (fPrint)
+        fPrint(out);
+}
+
+void TUnknownChains::ExpireOlderThan(TPacketTimeStamp time) {
+    for (auto it = fChains.begin(); it != fChains.end();) {
+        if (it->Started < time) {
+            Report(*it, false);
+            it = fChains.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TUnknownChains::Finish() {
+    for (auto& chain : fChains)
+        Report(chain, false);
+    fChains.clear();
+}
+
+// ------------------------------------------------------------------------------------------------ decoder
+
+TMessageDecoder::TMessageDecoder(std::function<void(const TEnOceanMessage&)> print,
+                                 std::function<void(const json&)> printUnknown)
+    : fPrint(std::move(print)),
+      fUnknown(printUnknown ? std::make_unique<TUnknownChains>(std::move(printUnknown)) : nullptr),
+      fRouter(TEnOceanMessageRouter::Create(fInbound, fLoop, {})) {
+    fInbound.Lock().SetCapacity(timing::kInboundPacketMaxCount);
     fMonitor.SetListening(true);
     fMonitor.SetMessageRouter(fRouter);
 }
@@ -241,18 +410,23 @@ TMessageDecoder::~TMessageDecoder() {
 }
 
 void TMessageDecoder::Receive(const TPacketESP3& packet) {
+    if (fUnknown)
+        fUnknown->Receive(packet);
     // As the gateway interface's receive path: what does not become a message (and every response) waits.
     const bool handled = fRouter->ProcessPacketForMessages(packet);
     auto inbound = fInbound.Lock();
     if (!handled || dynamic_cast<const TPacketResponse*>(&packet) != nullptr)
         inbound.Add(packet.CreateCopy());
-    inbound.DeletePacketsOlderThan(TPacketClock::now() - timing::kInboundPacketMaxAge);
+    // Aged against the time stamp of the packet that just came.
+    inbound.DeletePacketsOlderThan(packet.GetTimeStamp() - timing::kInboundPacketMaxAge);
     Drain();
 }
 
 void TMessageDecoder::Finish() {
     fRouter->DropPendingMessages();
     Drain();
+    if (fUnknown)
+        fUnknown->Finish();
 }
 
 void TMessageDecoder::Drain() {

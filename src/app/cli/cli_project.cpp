@@ -1,4 +1,5 @@
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_options.h"
 
 #include "model/brevanti_project.h"
 #include "model/json_file.h"
@@ -11,19 +12,19 @@ namespace brevanti::cli {
 
 namespace {
 
-int ProjectUsage() {
-    std::cerr << "usage: brevanti-cli project info FILE\n"
-                 "       brevanti-cli project resave IN OUT\n"
-                 "       brevanti-cli project check FILE\n";
-    return 2;
-}
+constexpr const char* kProjectUsage =
+    "usage: brevanti-cli project info FILE        counts the project file's contents\n"
+    "       brevanti-cli project resave IN OUT    opens IN and saves it as OUT\n"
+    "       brevanti-cli project check FILE       prints every broken reference or name clash\n"
+    "  A sample project: data/projects/sample.bpf\n";
 
 // Project files are self-contained (every device carries its own copy of its type), so reading one needs no
 // device library.
 bool Open(TBrevantiProject& project, const std::string& fileName) {
-    if (ReadProjectFromFile(project, fileName))
+    std::string cause;
+    if (ReadProjectFromFile(project, fileName, cause))
         return true;
-    std::cerr << kLoadErrorMessage << fileName << "\n";
+    std::cerr << kLoadErrorMessage << fileName << ": " << cause << "\n";
     return false;
 }
 
@@ -91,13 +92,24 @@ int Check(const std::string& fileName) {
 } // namespace
 
 int CmdProject(const Args& args) {
-    if (args.size() == 2 && args[0] == "info")
-        return Info(args[1]);
-    if (args.size() == 3 && args[0] == "resave")
-        return Resave(args[1], args[2]);
-    if (args.size() == 2 && args[0] == "check")
-        return Check(args[1]);
-    return ProjectUsage();
+    std::string error;
+    const auto line = TCommandLine::Parse(args, {}, error);
+    if (!line)
+        return UsageError("project: " + error, kProjectUsage);
+    if (line->HelpRequested())
+        return PrintHelp(kProjectUsage);
+    const std::vector<std::string>& words = line->Positionals();
+    if (words.size() == 2 && words[0] == "info")
+        return Info(words[1]);
+    if (words.size() == 3 && words[0] == "resave")
+        return Resave(words[1], words[2]);
+    if (words.size() == 2 && words[0] == "check")
+        return Check(words[1]);
+    if (words.empty())
+        return UsageError("project: which command?", kProjectUsage);
+    if (words[0] != "info" && words[0] != "resave" && words[0] != "check")
+        return UsageError("project: unknown command: " + words[0], kProjectUsage);
+    return UsageError("project " + words[0] + ": wrong number of arguments", kProjectUsage);
 }
 
 } // namespace brevanti::cli

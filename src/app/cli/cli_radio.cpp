@@ -93,12 +93,10 @@ struct TRadioCommand {
         return true;
     }
 
+    // Says on stderr why when no gateway answered.
     bool Connect() {
         Session = std::make_unique<TGatewaySession>(Ports);
-        if (Session->Connect())
-            return true;
-        std::cerr << kGatewayStatusNotConnected << "\n";
-        return false;
+        return Session->Connect();
     }
 
     // Runs the UI loop until the flag is set by a completion.

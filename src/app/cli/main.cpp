@@ -35,7 +35,8 @@ const Command kCommands[] = {
 };
 
 int Usage(std::ostream& out) {
-    out << "usage: brevanti-cli COMMAND [ARGS]\n\ncommands:\n";
+    out << "usage: brevanti-cli COMMAND [ARGS]   (brevanti-cli COMMAND --help: the command's usage)\n"
+           "       brevanti-cli --version\n\ncommands:\n";
     for (const auto& c : kCommands)
         out << "  " << c.usage << "\n";
     return 2;
@@ -46,8 +47,12 @@ int Usage(std::ostream& out) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return Usage(std::cerr);
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         Usage(std::cout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "brevanti-cli " << BREVANTI_VERSION << "\n";
         return 0;
     }
     for (const auto& c : kCommands) {
@@ -60,6 +65,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::cerr << "unknown command: " << argv[1] << "\n";
+    std::cerr << "unknown command: " << argv[1] << "\n\n";
     return Usage(std::cerr);
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,16 +80,36 @@ bool TSerialPort::ConnectAndOpen() {
     }
     int fd = ::open(fDeviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        fLastError = ErrnoText(fDeviceName, errno);
+        const int error = errno;
+        fLastError = error == EBUSY ? fDeviceName + ": in use by another program (" + std::strerror(error) + ")"
+                                    : ErrnoText(fDeviceName, error);
         return false;
     }
-    if (!isatty(fd) || !ConfigureLine(fd)) {
+    if (!isatty(fd)) {
         fLastError = ErrnoText(fDeviceName + " is not a usable serial line", errno);
         ::close(fd);
         return false;
     }
-    // Another program writing to the gateway at the same time would corrupt both streams.
-    ioctl(fd, TIOCEXCL);
+    // Another program on the gateway's line would read our answers and we its: the advisory lock keeps out every
+    // program that asks for it (the superuser too), TIOCEXCL every further open by anyone else. Taken before the
+    // line is set up, so a second opener does not flush or reconfigure the line of the first.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        fLastError = error == EWOULDBLOCK ? fDeviceName + ": in use by another program (it holds the port's lock)"
+                                          : ErrnoText(fDeviceName + ": cannot lock the port", error);
+        ::close(fd);
+        return false;
+    }
+    if (!ConfigureLine(fd)) {
+        fLastError = ErrnoText(fDeviceName + " is not a usable serial line", errno);
+        ::close(fd);
+        return false;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        fLastError = ErrnoText(fDeviceName + ": cannot open the port exclusively", errno);
+        ::close(fd);
+        return false;
+    }
     int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         fLastError = ErrnoText("eventfd", errno);
