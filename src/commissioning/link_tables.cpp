@@ -19,17 +19,18 @@ void TEnOceanLinkTable::Changing() const {
         OnBeforeLinkTableChange();
 }
 
-void TEnOceanLinkTable::Append(std::unique_ptr<TEnOceanLinkEntry> entry, const char* fullMessage) {
+int TEnOceanLinkTable::Append(std::unique_ptr<TEnOceanLinkEntry> entry, const char* fullMessage) {
     if (EntryCount() >= fMaxEntries)
         throw ELinkTableError(fullMessage);
     Changing();
     fEntries.push_back(std::move(entry));
+    return EntryCount() - 1;
 }
 
-void TEnOceanLinkTable::AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) {
+int TEnOceanLinkTable::AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) {
     if (!entry)
-        return;
-    Append(std::move(entry), kTableFullMessage);
+        return -1;
+    return Append(std::move(entry), kTableFullMessage);
 }
 
 void TEnOceanLinkTable::Clear() {
@@ -60,9 +61,9 @@ void TEnOceanLinkTable::SetMaxEntries(int value) {
         fEntries.resize(static_cast<size_t>(value));
 }
 
-void TNorvaleLegacyControllerLinkTable::AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) {
+int TNorvaleLegacyControllerLinkTable::AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) {
     if (!entry)
-        return;
+        return -1;
     auto* legacy = dynamic_cast<TNorvaleLegacyControllerLinkTableEntry*>(entry.get());
     if (!legacy)
         throw ELinkTableError(
@@ -72,41 +73,41 @@ void TNorvaleLegacyControllerLinkTable::AddEntry(std::unique_ptr<TEnOceanLinkEnt
         if (auto* partner = dynamic_cast<TNorvaleLegacyControllerLinkTableEntry*>(fEntries[size_t(index)].get())) {
             Changing();
             partner->SetPtmMask(partner->GetPtmMask() | legacy->GetPtmMask());
-            return;
+            return index;
         }
     }
-    Append(std::move(entry), kLegacyFullMessage);
+    return Append(std::move(entry), kLegacyFullMessage);
 }
 
-void TTessaroTable::AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) {
+int TTessaroTable::AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) {
     if (!entry)
-        return;
+        return -1;
     if (!dynamic_cast<TTessaroEntry*>(entry.get()))
         throw ELinkTableError("TEnOceanLinkTable.AddEntry: Entry must be a Tessaro entry type");
     if (const auto* msc = dynamic_cast<const TTessaroEntryMSC*>(entry.get())) {
-        for (auto& existing : fEntries) {
-            auto* partner = dynamic_cast<TTessaroEntryMSC*>(existing.get());
+        for (int index = 0; index < EntryCount(); ++index) {
+            auto* partner = dynamic_cast<TTessaroEntryMSC*>(fEntries[size_t(index)].get());
             if (partner && partner->GetRadioId() == msc->GetRadioId() &&
                 partner->GetOutputChannel() == msc->GetOutputChannel()) {
                 Changing();
                 partner->SetFunctionalityMask(partner->GetFunctionalityMask() | msc->GetFunctionalityMask());
                 partner->SetEventTypes(partner->GetEventTypes() | msc->GetEventTypes());
-                return;
+                return index;
             }
         }
     } else if (const auto* eep = dynamic_cast<const TTessaroEntryEEP*>(entry.get())) {
-        for (auto& existing : fEntries) {
-            auto* partner = dynamic_cast<TTessaroEntryEEP*>(existing.get());
+        for (int index = 0; index < EntryCount(); ++index) {
+            auto* partner = dynamic_cast<TTessaroEntryEEP*>(fEntries[size_t(index)].get());
             if (partner && partner->GetRadioId() == eep->GetRadioId() && partner->GetEEP() == eep->GetEEP() &&
                 partner->GetInputChannel() == eep->GetInputChannel() &&
                 partner->GetOutputChannel() == eep->GetOutputChannel() && partner->GetEEP().RORG != 0xD1) {
                 Changing();
                 partner->SetDeviceSubtypeMask(partner->GetDeviceSubtypeMask() | eep->GetDeviceSubtypeMask());
-                return;
+                return index;
             }
         }
     }
-    Append(std::move(entry), kTableFullMessage);
+    return Append(std::move(entry), kTableFullMessage);
 }
 
 void TTessaroTable::Clear() {

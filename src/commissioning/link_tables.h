@@ -18,8 +18,9 @@ public:
     TEnOceanLinkTable& operator=(const TEnOceanLinkTable&) = delete;
 
     // Takes ownership. Tables that merge look for a merge partner first, so an entry that merges into a full table
-    // is accepted; only an entry that needs a new slot raises when the table is full.
-    virtual void AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry);
+    // is accepted; only an entry that needs a new slot raises when the table is full. Answers the index of the
+    // entry that now stands for the added one (its merge partner or the new slot); -1 for no entry.
+    virtual int AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry);
     virtual void Clear();
     // Index of the first entry with that radio ID and EEP, -1 when absent.
     int IndexOfEntry(const TEnOceanRadioId& radioId, const TEnOceanEEP& eep) const;
@@ -36,7 +37,7 @@ public:
 
 protected:
     void Changing() const;
-    void Append(std::unique_ptr<TEnOceanLinkEntry> entry, const char* fullMessage);
+    int Append(std::unique_ptr<TEnOceanLinkEntry> entry, const char* fullMessage);
 
     std::vector<std::unique_ptr<TEnOceanLinkEntry>> fEntries;
     int fMaxEntries;
@@ -46,13 +47,13 @@ protected:
 class TNorvaleLegacyControllerLinkTable : public TEnOceanLinkTable {
 public:
     explicit TNorvaleLegacyControllerLinkTable(int maxEntries) : TEnOceanLinkTable(maxEntries) {}
-    void AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) override;
+    int AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) override;
 };
 
 class TTessaroTable : public TEnOceanLinkTable {
 public:
     explicit TTessaroTable(int maxEntries) : TEnOceanLinkTable(maxEntries) {}
-    void AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) override;
+    int AddEntry(std::unique_ptr<TEnOceanLinkEntry> entry) override;
     void Clear() override;
 
     uint8_t GetLinkTableClass() const { return fLinkTableClass; }
