@@ -9,11 +9,13 @@ namespace brevanti::cli {
 
 using Args = std::vector<std::string>;
 
-int CmdDecode(const Args& args);  // cli_decode.cpp
-int CmdPorts(const Args& args);   // cli_gateway.cpp
-int CmdConnect(const Args& args); // cli_gateway.cpp
-int CmdMonitor(const Args& args); // cli_gateway.cpp
-int CmdProject(const Args& args); // cli_project.cpp
-int CmdLibrary(const Args& args); // cli_library.cpp
+int CmdDecode(const Args& args);    // cli_decode.cpp
+int CmdPorts(const Args& args);     // cli_gateway.cpp
+int CmdConnect(const Args& args);   // cli_gateway.cpp
+int CmdMonitor(const Args& args);   // cli_gateway.cpp
+int CmdProject(const Args& args);   // cli_project.cpp
+int CmdLibrary(const Args& args);   // cli_library.cpp
+int CmdImages(const Args& args);    // cli_commissioning.cpp
+int CmdLinkTable(const Args& args); // cli_commissioning.cpp
 
 } // namespace brevanti::cli

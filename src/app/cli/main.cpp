@@ -22,6 +22,9 @@ const Command kCommands[] = {
     {"project", brevanti::cli::CmdProject, "project info FILE | resave IN OUT | check FILE   project files"},
     {"library", brevanti::cli::CmdLibrary,
      "library list | show ID | update [--host H] [--port P] | build DOC.json OUT.sdb   the device library"},
+    {"images", brevanti::cli::CmdImages,
+     "images PROJECT.bpf DEVICE               the entries and images an upload writes"},
+    {"link-table", brevanti::cli::CmdLinkTable, "link-table decode TYPE HEX              decode a link-table image"},
 };
 
 int Usage(std::ostream& out) {
