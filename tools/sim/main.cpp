@@ -23,8 +23,9 @@ namespace {
 const char* kUsage =
     "usage: brevanti-sim [--ignore-stdin] [SCENARIO]\n"
     "  SCENARIO  a JSON scenario file, or the JSON text itself when it begins with '{'\n"
-    "Prints the gateway's port on the first line of stdout, then one line per silent port; serves until killed\n"
-    "or until stdin reaches its end (unless --ignore-stdin).\n";
+    "Prints the gateway's port on the first line of stdout, then one line per silent port; serves until killed,\n"
+    "until SIGTERM or until stdin reaches its end (unless --ignore-stdin), then writes the controllers' memory\n"
+    "to the scenario's memoryDump folder.\n";
 
 json ReadScenarioDocument(const std::string& argument) {
     if (!argument.empty() && argument.front() == '{')
@@ -37,8 +38,18 @@ json ReadScenarioDocument(const std::string& argument) {
     return json::parse(text.str());
 }
 
+volatile std::sig_atomic_t gTerminate = 0;
+
+void OnTerminate(int) {
+    gTerminate = 1;
+}
+
 int Serve(TSimGateway& gateway, TSimScheduler& scheduler, TSimLog& log, bool watchStdin) {
     for (;;) {
+        if (gTerminate) {
+            log.Write("exit", {{"reason", "SIGTERM"}});
+            return 0;
+        }
         std::vector<pollfd> fds;
         std::vector<TSimLink*> links;
         if (watchStdin)
@@ -100,6 +111,11 @@ int main(int argc, char** argv) {
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Without SA_RESTART, so that the wait in poll() ends and the simulator can leave its results behind.
+    struct sigaction terminate {};
+    terminate.sa_handler = OnTerminate;
+    sigemptyset(&terminate.sa_mask);
+    sigaction(SIGTERM, &terminate, nullptr);
     try {
         json document = scenarioArgument.empty() ? DefaultScenario() : ReadScenarioDocument(scenarioArgument);
         TSimScenario scenario = LoadScenario(document);
@@ -126,7 +142,10 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
         log.Write("start", {{"ports", ports}});
-        return Serve(gateway, scheduler, log, watchStdin);
+        const int status = Serve(gateway, scheduler, log, watchStdin);
+        for (auto& extension : extensions)
+            extension->Finish();
+        return status;
     } catch (const std::exception& error) {
         std::cerr << "brevanti-sim: " << error.what() << "\n";
         return 2;

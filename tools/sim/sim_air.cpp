@@ -87,6 +87,36 @@ std::vector<TDynamicByteArray> CdmChain(const TDynamicByteArray& payload, const 
 
 TAirItem ParseItem(const json& document, size_t index) {
     const TMemberReader reader(document, "\"air\"[" + std::to_string(index) + "]");
+    reader.Only({"kind",
+                 "id",
+                 "rssi",
+                 "destination",
+                 "atMs",
+                 "everyMs",
+                 "times",
+                 "gapMs",
+                 "button",
+                 "repeats",
+                 "releaseAfterMs",
+                 "data",
+                 "eep",
+                 "manufacturerId",
+                 "preset",
+                 "temporary",
+                 "events",
+                 "bidirectional",
+                 "responseExpected",
+                 "channels",
+                 "requested",
+                 "purpose",
+                 "chained",
+                 "telegramLength",
+                 "chainFault",
+                 "rorg",
+                 "function",
+                 "payloadLength",
+                 "seq",
+                 "interleaveWith"});
     TAirItem item;
     item.Kind = reader.Text("kind", "");
     item.Id = reader.RadioId("id");

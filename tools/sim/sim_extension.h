@@ -27,6 +27,8 @@ public:
     // Called once after the ports exist and before the paths are printed. Raise std::runtime_error for a scenario
     // member that is wrong: the simulator reports it and exits with status 2.
     virtual void Configure(TSimContext& context) = 0;
+    // Called once when the simulator ends by itself (stdin closed, SIGTERM, a hang-up): leave results behind.
+    virtual void Finish() {}
 };
 
 using TSimExtensionFactory = std::function<std::unique_ptr<ISimExtension>()>;

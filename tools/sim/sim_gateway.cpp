@@ -41,6 +41,9 @@ void TSimGateway::RegisterPacketHandler(TPacketTypeESP3 type, TPacketHandler han
 void TSimGateway::Dispatch(const TPacketESP3& packet) {
     if (fHungUp)
         return;
+    // A gateway confirms every radio packet it is given to send, before anything is heard back.
+    if (packet.GetPacketType() == TPacketTypeESP3::ptRadioERP1 && packet.GetValid())
+        Respond(TResponseReturnCode::rcRetOk);
     for (auto it = fHandlers.rbegin(); it != fHandlers.rend(); ++it) {
         if (it->first == packet.GetPacketType() && it->second(packet))
             return;

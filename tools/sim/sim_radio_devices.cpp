@@ -14,6 +14,13 @@ void TMemberReader::Fail(const std::string& what) const {
     throw std::runtime_error("scenario member " + fWhere + ": " + what);
 }
 
+void TMemberReader::Only(std::initializer_list<const char*> known) const {
+    for (const auto& [key, value] : fItem.items()) {
+        if (std::none_of(known.begin(), known.end(), [&key](const char* name) { return key == name; }))
+            throw std::runtime_error("scenario member " + fWhere + "." + key + ": unknown member");
+    }
+}
+
 int64_t TMemberReader::Number(const char* key, int64_t fallback, int64_t min, int64_t max) const {
     if (!fItem.contains(key))
         return fallback;
@@ -113,6 +120,8 @@ TGenericProfileChannelDefnList TMemberReader::Channels(const char* key) const {
         Fail(std::string(key) + " must be a list of channel definitions");
     for (size_t i = 0; i < fItem[key].size(); ++i) {
         const TMemberReader channel(fItem[key][i], fWhere + "." + key + "[" + std::to_string(i) + "]");
+        channel.Only({"type", "signal", "valueType", "resolution", "engineeringMin", "engineeringMax", "scalingMin",
+                      "scalingMax"});
         const std::string type = channel.Text("type", "data");
         const auto valueType = static_cast<TGenericProfileValueType>(channel.Number("valueType", 1, 0, 3));
         if (type == "data") {

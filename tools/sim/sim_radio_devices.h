@@ -7,6 +7,7 @@
 #include "radio/generic_profile_channel_defn.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     TMemberReader(const json& item, std::string where);
 
     [[noreturn]] void Fail(const std::string& what) const;
+    // Raises, naming the member's path, when the item has a member not in the list.
+    void Only(std::initializer_list<const char*> known) const;
     int64_t Number(const char* key, int64_t fallback, int64_t min, int64_t max) const;
     bool Flag(const char* key, bool fallback) const;
     std::string Text(const char* key, const std::string& fallback) const;

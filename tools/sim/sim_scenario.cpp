@@ -1,5 +1,7 @@
 #include "sim_scenario.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace brevanti::sim {
@@ -39,17 +41,29 @@ int ParseInt(const json& object, const char* key, int fallback, int min, int max
     return value.get<int>();
 }
 
+// Raises, naming the member's path, for a member nobody reads: a misspelt fault must not pass unnoticed.
+void OnlyKnown(const json& object, const std::string& where, std::initializer_list<const char*> known) {
+    for (const auto& [key, value] : object.items()) {
+        if (std::none_of(known.begin(), known.end(), [&key](const char* name) { return key == name; }))
+            throw std::runtime_error("scenario member " + (where.empty() ? "" : where + ".") + "\"" + key +
+                                     "\": unknown member");
+    }
+}
+
 } // namespace
 
 TSimScenario LoadScenario(const json& document) {
     if (!document.is_object())
         throw std::runtime_error("the scenario must be a JSON object");
+    OnlyKnown(document, "",
+              {"gateway", "silentPorts", "answerDelayMs", "faults", "send", "log", "air", "controllers", "memoryDump"});
     TSimScenario scenario;
     scenario.Raw = document;
     if (document.contains("gateway")) {
         const json& gw = document["gateway"];
         if (!gw.is_object())
             Fail("gateway", "expected an object");
+        OnlyKnown(gw, "\"gateway\"", {"appDescription", "appVersion", "apiVersion", "chipId", "chipVersion"});
         if (gw.contains("appDescription")) {
             if (!gw["appDescription"].is_string())
                 Fail("appDescription", "expected a text");
@@ -77,6 +91,9 @@ TSimScenario LoadScenario(const json& document) {
         const json& faults = document["faults"];
         if (!faults.is_object())
             Fail("faults", "expected an object");
+        OnlyKnown(
+            faults, "\"faults\"",
+            {"chunking", "chunkGapMs", "maxChunk", "noiseBytes", "badChecksumEvery", "hangUpAfterSeconds", "seed"});
         TSimFaults& f = scenario.Faults;
         if (faults.contains("chunking")) {
             std::string chunking = faults["chunking"].is_string() ? faults["chunking"].get<std::string>() : "";

@@ -1,5 +1,7 @@
 #include "sim_extension.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 // The scenario's "send" list: frames or radio telegrams put to the host at given times, once or repeatedly.
@@ -33,6 +35,12 @@ int64_t Number(const json& item, const char* key, int64_t fallback, int64_t min,
 TSendItem ParseItem(const json& item, size_t index) {
     if (!item.is_object())
         Fail(index, "expected an object");
+    for (const auto& [key, value] : item.items()) {
+        static const char* const kKnown[] = {"atMs", "everyMs", "times", "rssi", "hex", "telegram", "destination"};
+        if (std::find(std::begin(kKnown), std::end(kKnown), key) == std::end(kKnown))
+            throw std::runtime_error("scenario member \"send\"[" + std::to_string(index) + "]." + key +
+                                     ": unknown member");
+    }
     TSendItem send;
     send.At = std::chrono::milliseconds(Number(item, "atMs", 0, 0, 86400000, index));
     send.Every = std::chrono::milliseconds(Number(item, "everyMs", 0, 0, 86400000, index));
