@@ -522,7 +522,8 @@ std::vector<TProjectLinkRef> ChannelLinksForLinkTableEntry(const TDbDevice& rece
     return links;
 }
 
-TDeviceConfigurationResult BuildDeviceConfiguration(const TGuid& deviceUID, const TDbDevices& devices) {
+TDeviceConfigurationResult BuildDeviceConfiguration(const TGuid& deviceUID, const TDbDevices& devices,
+                                                    bool includeLinks) {
     TDeviceConfigurationResult result;
     const TDbDevice* device = devices.DeviceByUID(deviceUID);
     if (!device) {
@@ -539,7 +540,7 @@ TDeviceConfigurationResult BuildDeviceConfiguration(const TGuid& deviceUID, cons
     const bool vza = config->LinkTableType == TLinkTableType::lttVZA;
 
     config->LinkTable = CreateLinkTable(config->LinkTableType);
-    if (config->LinkTableType != TLinkTableType::lttNone)
+    if (includeLinks && config->LinkTableType != TLinkTableType::lttNone)
         BuildLinkTable(*device, devices, *config->LinkTable, config->EntryLinks, result.Errors);
     config->EntryLinks.resize(size_t(config->LinkTable->EntryCount()));
     EncodeLinkTable(config->LinkTableType, *config->LinkTable, config->LinkTableImage.StartAddress,

@@ -57,7 +57,9 @@ struct TDeviceConfigurationResult {
 // list, a sender without a radio ID, a link whose channels share no EEP or whose receiver channel has no code in
 // the table, more entries than the table holds, a setting value out of its range or not fitting its image, and an
 // image that would pass FFFF.
-TDeviceConfigurationResult BuildDeviceConfiguration(const TGuid& deviceUID, const TDbDevices& devices);
+// Without links (includeLinks false) only the images are built: what a download of settings needs.
+TDeviceConfigurationResult BuildDeviceConfiguration(const TGuid& deviceUID, const TDbDevices& devices,
+                                                    bool includeLinks = true);
 
 // Where the channel/zone assignments of a VZA device begin.
 inline constexpr uint16_t kVzaChannelZoneStart = 0xB2B4;
