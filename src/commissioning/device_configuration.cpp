@@ -504,6 +504,15 @@ bool ReceiverMatches(const TDbDevice& receiver, const TProjectDeviceChannel& sen
     return false;
 }
 
+// The legacy writer of tables with a subprocessor sends only the first 7 bytes of a slot (8 for rocker slots); the
+// rest of the slot keeps whatever the device's memory held, so only those bytes say what was written.
+bool SameAsWritten(TLinkTableType type, const TDynamicByteArray& read, const TDynamicByteArray& expected) {
+    if (type != TLinkTableType::lttLegacySubprocessor || read.size() != expected.size() || read.size() < 8)
+        return read == expected;
+    const size_t count = read[4] == 0xF6 && read[5] == 0x02 ? 8 : 7;
+    return std::equal(read.begin(), read.begin() + long(count), expected.begin());
+}
+
 } // namespace
 
 std::vector<TProjectLinkRef> ChannelLinksForLinkTableEntry(const TDbDevice& receiver, const TDbDevice& sender,
@@ -597,7 +606,7 @@ TLinkTableInterpretation InterpretLinkTable(const TDbDevice& receiver, const TDb
         // Entries that do not merge can repeat (one per output of a legacy receiver): each copy stands for all.
         bool known = false;
         for (size_t slot = 0; slot < expectedBytes.size(); ++slot)
-            if (expectedBytes[slot] == bytes) {
+            if (SameAsWritten(type, bytes, expectedBytes[slot])) {
                 identify(expectedLinks[slot]);
                 known = true;
             }

@@ -158,9 +158,11 @@ void TNorvaleCommissioner::Finish(const TCommissionerEvent& event, const std::st
 
 bool TNorvaleCommissioner::StartRead(TEnOceanMemTable& image, Done done) {
     fCommunicating = true;
-    image.OnAfterLoadFromSource = [this, done](TEnOceanMemTable& sender) {
+    image.OnAfterLoadFromSource = [done](TEnOceanMemTable& sender) {
+        // Clearing the handler destroys this closure: keep what it needs first.
+        const Done keep = done;
         sender.OnAfterLoadFromSource = nullptr;
-        done(sender);
+        keep(sender);
     };
     try {
         image.LoadFromDevice();
@@ -176,9 +178,12 @@ bool TNorvaleCommissioner::StartRead(TEnOceanMemTable& image, Done done) {
 bool TNorvaleCommissioner::StartWrite(TEnOceanMemTable& image, Done done, std::function<void()> save) {
     fCommunicating = true;
     image.OnAfterSaveToSource = [this, done](TEnOceanMemTable& sender) {
+        // Clearing the handler destroys this closure: keep what it needs first.
+        const Done keep = done;
+        TNorvaleCommissioner* self = this;
         sender.OnAfterSaveToSource = nullptr;
-        fLastWriteOk = sender.LastWriteSuccessful();
-        done(sender);
+        self->fLastWriteOk = sender.LastWriteSuccessful();
+        keep(sender);
     };
     try {
         save();

@@ -161,10 +161,9 @@ void Attach(TNorvaleCommissioner& commissioner, TEnOceanSerialInterface* gateway
 void StopImages(TNorvaleCommissioner* commissioner) {
     if (!commissioner)
         return;
-    for (TEnOceanMemTable* image :
-         {&commissioner->LinkTableImage(), &commissioner->PrecommissionedLinkTableImage(),
-          &commissioner->OperatingSettings(), &commissioner->PrecommissionedSettings(),
-          &commissioner->ChannelZoneAssignmentsVZA()})
+    for (TEnOceanMemTable* image : {&commissioner->LinkTableImage(), &commissioner->PrecommissionedLinkTableImage(),
+                                    &commissioner->OperatingSettings(), &commissioner->PrecommissionedSettings(),
+                                    &commissioner->ChannelZoneAssignmentsVZA()})
         image->StopRun();
 }
 
@@ -406,8 +405,7 @@ void TDownloadSettingsWorkflow::Start() {
     TDeviceConfigurationResult built = BuildDeviceConfiguration(fDeviceUID, fDevices, false);
     if (!built.Configuration) {
         Fail(TWorkflowFailure::wfProject, "build",
-             "Unable to download settings from device type " + DeviceTypeName(*device) + ": " +
-                 Joined(built.Errors));
+             "Unable to download settings from device type " + DeviceTypeName(*device) + ": " + Joined(built.Errors));
         return;
     }
     fWarnings = built.Configuration->Warnings;
@@ -518,8 +516,7 @@ void TDownloadSettingsWorkflow::Decode() {
                     if (s.get() == setting)
                         channel = candidate.get();
             fChanges.push_back({setting->ParameterDefn().GetParameterName(),
-                                channel ? channel->Channel().GetDeviceChannelIndex() : 0, setting->GetValue(),
-                                value});
+                                channel ? channel->Channel().GetDeviceChannelIndex() : 0, setting->GetValue(), value});
         }
         setting->SetValue(value);
     }
@@ -643,9 +640,10 @@ void TRemanCommandWorkflow::Start() {
     std::vector<TRemanStep> steps;
     if (fCommand == TCommand::rcIdentify) {
         // The action waits for the unlock to take effect, as every other exchange does.
-        steps = {{"unlock", [=](TEnOceanSerialInterface& g) { SysExUnlock(g, code, id, level); }, t.IdentifyAfterUnlock},
-                 {"action", [=](TEnOceanSerialInterface& g) { SysExAction(g, id, level); }, t.IdentifyAfterAction},
-                 {"lock", [=](TEnOceanSerialInterface& g) { SysExLock(g, code, id, level); }, milliseconds(0)}};
+        steps = {
+            {"unlock", [=](TEnOceanSerialInterface& g) { SysExUnlock(g, code, id, level); }, t.IdentifyAfterUnlock},
+            {"action", [=](TEnOceanSerialInterface& g) { SysExAction(g, id, level); }, t.IdentifyAfterAction},
+            {"lock", [=](TEnOceanSerialInterface& g) { SysExLock(g, code, id, level); }, milliseconds(0)}};
         SetStatus("Identifying device...");
     } else {
         steps = {{"unlock", [=](TEnOceanSerialInterface& g) { SysExUnlock(g, code, id, level); }, t.LearnAfterUnlock},
@@ -699,8 +697,8 @@ void TFindControllersWorkflow::Start() {
     fRequester->Clear();
     fRequester->OnAfterRequestIdsComplete = [this](TEnOceanDeviceIdRequester&) { AfterDiscovery(); };
     const TGatewayTiming t = Timing();
-    Expect("discovery", t.DiscoveryMaxRun + t.DiscoveryUnlockPause + 4 * t.OutboundTimeDelay +
-                            fCommissioningTiming.DeadlineMargin);
+    Expect("discovery",
+           t.DiscoveryMaxRun + t.DiscoveryUnlockPause + 4 * t.OutboundTimeDelay + fCommissioningTiming.DeadlineMargin);
     fRequester->RequestIds();
 }
 

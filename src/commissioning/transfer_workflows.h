@@ -255,9 +255,8 @@ struct TFoundController {
 class TFindControllersWorkflow : public TWorkflow {
 public:
     // The library look-up: the device type (name, version) whose firmware matches, or nothing.
-    using TLibraryMatch =
-        std::function<std::optional<std::pair<std::string, std::string>>(const std::string& firmwareName,
-                                                                           const std::string& firmwareVersion)>;
+    using TLibraryMatch = std::function<std::optional<std::pair<std::string, std::string>>(
+        const std::string& firmwareName, const std::string& firmwareVersion)>;
     TFindControllersWorkflow(TEnOceanSerialInterface* gateway, const TDbDevices* project, TLibraryMatch match);
     ~TFindControllersWorkflow() override;
     void Start();

@@ -344,9 +344,14 @@ TEST(LinkTableRoundTrip, UploadThenDownloadLeavesTheLinksUnchanged) {
         }
         const auto built = BuildDeviceConfiguration(receiver.GetDeviceUID(), project.Devices);
         ASSERT_TRUE(built.Configuration) << LinkTableTypeName(type) << "\n" << Joined(built.Errors);
+        TDynamicByteArray memory = built.Configuration->LinkTableImage.Bytes;
+        if (type == TLinkTableType::lttLegacySubprocessor) // the writer leaves the slots' tails as they were
+            for (size_t slot = 0; slot < memory.size(); slot += 12)
+                std::fill(memory.begin() + long(slot) + (memory[slot + 4] == 0xF6 ? 8 : 7),
+                          memory.begin() + long(slot) + 12, 0xFF);
         auto decoded = CreateLinkTable(type);
         std::string error;
-        ASSERT_TRUE(DecodeLinkTable(type, built.Configuration->LinkTableImage.Bytes, *decoded, error)) << error;
+        ASSERT_TRUE(DecodeLinkTable(type, memory, *decoded, error)) << error;
 
         const auto before = LinksInto(project.Devices, receiver);
         const TLinkTableInterpretation meaning = InterpretLinkTable(receiver, project.Devices, *decoded);

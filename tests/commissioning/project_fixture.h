@@ -129,8 +129,10 @@ inline std::vector<ChannelRecipe> MscSender() {
 #include "model/json_file.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <unistd.h>
 
 namespace brevanti::test {
@@ -172,4 +174,13 @@ struct CliRun {
     const nlohmann::ordered_json& Result() const { return Lines.back(); }
 };
 
+} // namespace brevanti::test
+
+namespace brevanti::test {
+inline std::string ReadFileBytes(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 } // namespace brevanti::test
