@@ -316,6 +316,19 @@ TEST(Downloads, SettingsAndLinksFromKnownMemoryAndRoundTrip) {
     }
 }
 
+// VZA channel/zone settings come back from their own region: upload, then download, nothing changes.
+TEST(Downloads, ZoneControllerSettingsRoundTrip) {
+    Site site(TLinkTableType::lttVZA);
+    test::TSimProcess sim(json{{"controllers", {Controller(kTarget)}}});
+    ASSERT_EQ(Cli({"upload", "--port", sim.GetGatewayPort(), site.File, kTarget}).ExitCode, 0);
+    const CliRun settings = Cli({"download-settings", "--port", sim.GetGatewayPort(), site.File, kTarget, "--out",
+                                 site.Folder.File("settings.bpf")});
+    ASSERT_EQ(settings.ExitCode, 0) << settings.Result().dump();
+    EXPECT_EQ(settings.Result()["settingsRead"], 3);
+    EXPECT_TRUE(settings.Result()["changed"].empty()) << settings.Result().dump();
+    EXPECT_EQ(test::ReadFileBytes(site.Folder.File("settings.bpf")), test::ReadFileBytes(site.File));
+}
+
 // A table that does not decode changes nothing: no output file, exit 1.
 TEST(Downloads, UndecodableTableLeavesTheProjectAlone) {
     Site site(TLinkTableType::lttTessaro0);
