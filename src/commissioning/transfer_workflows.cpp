@@ -1,6 +1,7 @@
 #include "commissioning/transfer_workflows.h"
 
 #include "gateway/radio_messaging.h"
+#include "model/nvx_version.h"
 
 #include <algorithm>
 #include <set>
@@ -759,6 +760,110 @@ void TFindControllersWorkflow::ReadNext() {
                                  2 * (fCommissioningTiming.FindFirmwareTimeout + t.OutboundTimeDelay)) +
                                 fCommissioningTiming.DeadlineMargin);
     fReader->ReadFirmwareVersionFromDevice();
+}
+
+} // namespace brevanti
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace brevanti {
+
+bool CanMatchControllers(const TDbDevice& controller, const TDbDevice& target) {
+    const TDbDeviceType& have = controller.DeviceType();
+    const TDbDeviceType& want = target.DeviceType();
+    if (have.GetDeviceTypeName() != want.GetDeviceTypeName() || have.GetFirmwareName() != want.GetFirmwareName())
+        return false;
+    try {
+        return TNvxVersionComparer::Compare(TNvxVersion(have.GetVersion()), TNvxVersion(want.GetVersion())) <= 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+TSelectFromDiscoveredWorkflow::TSelectFromDiscoveredWorkflow(TEnOceanSerialInterface* gateway, TDbDevices& unassigned,
+                                                             TDbDevices& project, const TGuid& targetUID)
+    : TWorkflow(gateway), fUnassigned(unassigned), fProject(project), fTargetUID(targetUID) {}
+
+TSelectFromDiscoveredWorkflow::~TSelectFromDiscoveredWorkflow() {
+    Disarm();
+    fPinger.reset();
+}
+
+void TSelectFromDiscoveredWorkflow::Start() {
+    fCandidates.clear();
+    const TDbDevice* target = fProject.DeviceByUID(fTargetUID);
+    if (target)
+        for (const auto& controller : fUnassigned)
+            if (CanMatchControllers(*controller, *target)) {
+                const TDbDeviceType& type = controller->DeviceType();
+                fCandidates.push_back(
+                    {controller->GetBaseRadioId(), type.GetDeviceTypeName() + " (Version " + type.GetVersion() + ")",
+                     "(ID: " + RadioIdToString(controller->GetBaseRadioId()) + ") " + type.GetDescription(), 0});
+            }
+    if (!Begin())
+        return;
+    if (!target) {
+        Fail(TWorkflowFailure::wfProject, "device", "Unable to connect to device");
+        return;
+    }
+    if (fCandidates.empty()) {
+        Succeed("No matching controllers");
+        return;
+    }
+    SetStatus("Pinging controllers...");
+    fPinger = std::make_unique<TEnOceanDevicePinger>();
+    fPinger->SetEnOceanSerialInterface(fGateway);
+    if (fTiming)
+        fPinger->SetTiming(*fTiming);
+    fPinger->Clear();
+    for (const TCandidate& candidate : fCandidates)
+        fPinger->PingList.Lock()->Add(candidate.RadioId);
+    fPinger->OnAfterDevicePingingCompleted = [this](TEnOceanDevicePinger&) { AfterPing(); };
+    const TGatewayTiming t = Timing();
+    Expect("ping", t.PingMaxRunBase + int(fCandidates.size()) * t.PingSpacing + fCommissioningTiming.DeadlineMargin);
+    fPinger->PingDevices();
+}
+
+void TSelectFromDiscoveredWorkflow::AfterPing() {
+    if (!IsRunning())
+        return;
+    Disarm();
+    for (TCandidate& candidate : fCandidates)
+        candidate.Rssi = fPinger->LastPingAnswered(candidate.RadioId) ? fPinger->LastPingRSSI(candidate.RadioId) : 0;
+    // Strongest first (a lower level byte is a stronger signal); controllers that did not answer last.
+    std::stable_sort(fCandidates.begin(), fCandidates.end(), [](const TCandidate& a, const TCandidate& b) {
+        const int ra = a.Rssi == 0 ? 256 : a.Rssi, rb = b.Rssi == 0 ? 256 : b.Rssi;
+        return ra != rb ? ra < rb : a.Text < b.Text;
+    });
+    SetProgress(100);
+    Succeed("Controllers pinged");
+}
+
+bool TSelectFromDiscoveredWorkflow::Select(const TEnOceanRadioId& radioId, std::string& error) {
+    TDbDevice* target = fProject.DeviceByUID(fTargetUID);
+    if (!target || radioId == kNoRadioId) {
+        error = "No controller selected";
+        return false;
+    }
+    const bool listed = std::any_of(fCandidates.begin(), fCandidates.end(),
+                                    [&](const TCandidate& candidate) { return candidate.RadioId == radioId; });
+    if (!listed) {
+        error = "The controller " + RadioIdToString(radioId) + " is not in the list";
+        return false;
+    }
+    // Two project devices with one radio ID would make downloads attribute links to the wrong one.
+    for (const auto& device : fProject)
+        if (device.get() != target && device->GetBaseRadioId() == radioId) {
+            error = "The radio ID " + RadioIdToString(radioId) + " belongs to " + device->GetDeviceDescription();
+            return false;
+        }
+    target->SetBaseRadioId(radioId);
+    fUnassigned.RemoveDevice(radioId);
+    fCandidates.erase(std::remove_if(fCandidates.begin(), fCandidates.end(),
+                                     [&](const TCandidate& candidate) { return candidate.RadioId == radioId; }),
+                      fCandidates.end());
+    Changed();
+    return true;
 }
 
 } // namespace brevanti

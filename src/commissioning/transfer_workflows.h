@@ -282,3 +282,45 @@ private:
 };
 
 } // namespace brevanti
+
+namespace brevanti {
+
+// Can the discovered controller stand for the project device: same type name, same firmware family, and a library
+// version of its type not newer than the target's. Versions that do not read as versions never match.
+bool CanMatchControllers(const TDbDevice& controller, const TDbDevice& target);
+
+// Select from discovered controllers: lists the unassigned controllers that can stand for the target, pings them
+// and orders them by signal; Select gives the target the chosen controller's radio ID.
+class TSelectFromDiscoveredWorkflow : public TWorkflow {
+public:
+    struct TCandidate {
+        TEnOceanRadioId RadioId{};
+        std::string Text;   // type name and " (Version ", version, ")"
+        std::string Detail; // "(ID: ", radio ID, ") " and the type description
+        uint8_t Rssi = 0;   // last ping; 0 = no answer
+    };
+
+    TSelectFromDiscoveredWorkflow(TEnOceanSerialInterface* gateway, TDbDevices& unassigned, TDbDevices& project,
+                                  const TGuid& targetUID);
+    ~TSelectFromDiscoveredWorkflow() override;
+    // Fills the list, then pings it; the list is ready at once, the signal levels after the ping.
+    void Start();
+    const std::vector<TCandidate>& GetCandidates() const { return fCandidates; }
+    // Assigns the radio ID to the target and removes that controller from the unassigned list. Refused (false,
+    // with the reason) for an ID not in the list or one another project device has already.
+    bool Select(const TEnOceanRadioId& radioId, std::string& error);
+
+protected:
+    void StopOperations() override { fPinger.reset(); }
+
+private:
+    void AfterPing();
+
+    TDbDevices& fUnassigned;
+    TDbDevices& fProject;
+    TGuid fTargetUID;
+    std::vector<TCandidate> fCandidates;
+    std::unique_ptr<TEnOceanDevicePinger> fPinger;
+};
+
+} // namespace brevanti

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace brevanti {
 namespace {
 
@@ -122,6 +124,60 @@ TEST(Workflows, FailFastWithTheirKind) {
     EXPECT_TRUE(dead.Loop.PumpFor([&] { return !upload.IsRunning(); }, 20s));
     EXPECT_EQ(upload.GetFailedStage(), "ping");
     EXPECT_EQ(upload.GetStatusText(), "Device is off line or signal strength is too weak");
+}
+
+} // namespace
+} // namespace brevanti
+
+namespace brevanti {
+namespace {
+
+TEST(SelectFromDiscovered, ListsMatchingControllersAndAssignsWithoutDuplicates) {
+    test::ProjectBuilder project, unassigned;
+    TDbDevice& target = project.Add("Target", TLinkTableType::lttTessaro0, 0, test::Outputs(1));
+    target.DeviceType().SetDeviceTypeName("TP8");
+    target.DeviceType().SetFirmwareName("TSR-TP8");
+    target.DeviceType().SetVersion("1.0.0.10");
+    TDbDevice& other = project.Add("Other", TLinkTableType::lttTessaro0, 0x01A0B0C4, test::Outputs(1));
+    (void)other;
+    struct Case {
+        uint32_t Id;
+        const char* Type;
+        const char* Firmware;
+        const char* Version;
+        bool Listed;
+    };
+    const Case cases[] = {
+        {0x01A0B0C1, "TP8", "TSR-TP8", "1.0.0.2", true},  // older library version
+        {0x01A0B0C2, "TP8", "TSR-TP8", "1.0.0.10", true}, // the same
+        {0x01A0B0C3, "TP8", "TSR-TP8", "1.1.0.0", false}, // newer
+        {0x01A0B0C5, "TD2", "TSR-TP8", "1.0.0.2", false}, // another type
+        {0x01A0B0C6, "TP8", "TSR-TD2", "1.0.0.2", false}, // another firmware
+        {0x01A0B0C4, "TP8", "TSR-TP8", "1.0.0.2", true},  // an ID a project device already has
+    };
+    for (const Case& c : cases) {
+        TDbDevice& controller = unassigned.Add("found", TLinkTableType::lttTessaro0, c.Id, test::Outputs(1));
+        controller.DeviceType().SetDeviceTypeName(c.Type);
+        controller.DeviceType().SetFirmwareName(c.Firmware);
+        controller.DeviceType().SetVersion(c.Version);
+    }
+    TSelectFromDiscoveredWorkflow select(nullptr, unassigned.Devices, project.Devices, target.GetDeviceUID());
+    select.Start();
+    std::set<uint32_t> listed;
+    for (const auto& candidate : select.GetCandidates())
+        listed.insert(RadioIdToUint32(candidate.RadioId));
+    for (const Case& c : cases)
+        EXPECT_EQ(listed.count(c.Id) == 1, c.Listed) << std::hex << c.Id;
+    EXPECT_EQ(select.GetCandidates().front().Text, "TP8 (Version 1.0.0.2)");
+
+    std::string error;
+    EXPECT_FALSE(select.Select(Uint32ToRadioId(0x01A0B0C4), error));
+    EXPECT_NE(error.find("Other"), std::string::npos);
+    EXPECT_FALSE(select.Select(Uint32ToRadioId(0x01A0B0C3), error));
+    EXPECT_TRUE(select.Select(Uint32ToRadioId(0x01A0B0C2), error)) << error;
+    EXPECT_EQ(RadioIdToString(target.GetBaseRadioId()), "01A0B0C2");
+    EXPECT_EQ(unassigned.Devices.IndexOfDevice(Uint32ToRadioId(0x01A0B0C2)), -1);
+    EXPECT_EQ(unassigned.Devices.Count(), 5);
 }
 
 } // namespace
