@@ -86,23 +86,23 @@ std::optional<TDynamicByteArray> FlashReadAnswerPayload(const TEnOceanMessage& m
 
 namespace reman {
 
-TBlockReadOutcome ReadBlock(const TMemRunSetup& setup, const TMemBlock& block, std::chrono::milliseconds window,
-                            std::stop_token stop, TDynamicByteArray& payload, uint8_t& rssi) {
-    if (stop.stop_requested())
-        return TBlockReadOutcome::broStopped;
+bool SendBlockRead(const TMemRunSetup& setup, const TMemBlock& block) {
     EmptyQueue(*setup.Queue);
-    if (!Send(*setup.SerialInterface, [&] {
-            SysExRemoteFlashRead(*setup.SerialInterface, setup.RadioId, block.Address,
-                                 static_cast<uint16_t>(block.Count), setup.SecurityLevel);
-        }))
-        return TBlockReadOutcome::broSerialError;
-    const auto deadline = std::chrono::steady_clock::now() + window;
-    const bool answered = setup.Queue->WaitFor(
+    return Send(*setup.SerialInterface, [&] {
+        SysExRemoteFlashRead(*setup.SerialInterface, setup.RadioId, block.Address, static_cast<uint16_t>(block.Count),
+                             setup.SecurityLevel);
+    });
+}
+
+std::optional<TDynamicByteArray> WaitForBlockAnswer(const TMemRunSetup& setup, const TMemBlock& block,
+                                                    std::chrono::steady_clock::time_point deadline,
+                                                    std::stop_token stop, uint8_t& rssi) {
+    std::optional<TDynamicByteArray> payload;
+    setup.Queue->WaitFor(
         [&](TEnOceanMessageQueue::TAccess& queue) {
             while (!queue.IsEmpty()) {
                 const auto message = queue.Extract(0);
-                if (auto bytes = FlashReadAnswerPayload(*message, setup.RadioId, block.Count)) {
-                    payload = std::move(*bytes);
+                if ((payload = FlashReadAnswerPayload(*message, setup.RadioId, block.Count))) {
                     rssi = message->GetRSSI();
                     return true;
                 }
@@ -110,8 +110,20 @@ TBlockReadOutcome ReadBlock(const TMemRunSetup& setup, const TMemBlock& block, s
             return false;
         },
         deadline, stop);
-    if (answered)
+    return payload;
+}
+
+TBlockReadOutcome ReadBlock(const TMemRunSetup& setup, const TMemBlock& block, std::chrono::milliseconds window,
+                            std::stop_token stop, TDynamicByteArray& payload, uint8_t& rssi) {
+    if (stop.stop_requested())
+        return TBlockReadOutcome::broStopped;
+    if (!SendBlockRead(setup, block))
+        return TBlockReadOutcome::broSerialError;
+    auto answer = WaitForBlockAnswer(setup, block, std::chrono::steady_clock::now() + window, stop, rssi);
+    if (answer) {
+        payload = std::move(*answer);
         return TBlockReadOutcome::broAnswered;
+    }
     return stop.stop_requested() ? TBlockReadOutcome::broStopped : TBlockReadOutcome::broNoAnswer;
 }
 
@@ -130,6 +142,48 @@ void TEnOceanReadFlashMemoryThread::SetMaxBytesPerRead(int value) {
     fMaxBytesPerRead = CheckedBlockSize(value, kReadBlockSizeMessage);
 }
 
+// Answers carry no reference to their request: only the sender and the length tie an answer to a block. A late
+// answer to a request that was asked again, or a repeater's copy, can therefore arrive while a later block of the
+// same length is awaited. Such a stray carries an earlier block's bytes, so an answer equal to an earlier block is
+// taken only when the block is asked again and the same bytes come once more, unless an answer that differs comes
+// first (memory that really repeats, such as an erased region, costs one more request per block). A block without
+// any answer is asked for once more (a read changes nothing on the device).
+reman::TBlockReadOutcome TEnOceanReadFlashMemoryThread::ReadOneBlock(const TMemBlock& block,
+                                                                     std::vector<TDynamicByteArray>& earlier,
+                                                                     std::stop_token stop) {
+    using reman::TBlockReadOutcome;
+    constexpr int kMaxRequests = 3;
+    constexpr int kMaxUnanswered = 2;
+    const auto& timing = fSetup.Timing;
+    std::optional<TDynamicByteArray> suspect;
+    int unanswered = 0;
+    for (int request = 0; request < kMaxRequests && unanswered < kMaxUnanswered; ++request) {
+        if (stop.stop_requested())
+            return TBlockReadOutcome::broStopped;
+        if (!reman::SendBlockRead(fSetup, block))
+            return TBlockReadOutcome::broSerialError;
+        const auto deadline = std::chrono::steady_clock::now() + timing.FlashReadAnswerWindow;
+        uint8_t rssi = 0;
+        auto answer = reman::WaitForBlockAnswer(fSetup, block, deadline, stop, rssi);
+        if (stop.stop_requested())
+            return TBlockReadOutcome::broStopped;
+        if (!answer) {
+            ++unanswered;
+            continue;
+        }
+        const auto isEarlier = [&earlier](const TDynamicByteArray& bytes) {
+            return std::find(earlier.begin(), earlier.end(), bytes) != earlier.end();
+        };
+        if (!isEarlier(*answer) || (suspect && *suspect == *answer)) {
+            earlier.push_back(std::move(*answer));
+            return TBlockReadOutcome::broAnswered;
+        }
+        // Possibly a stray: ask again. The answer to the first request may still come; it is taken if it differs.
+        suspect = std::move(answer);
+    }
+    return stop.stop_requested() ? TBlockReadOutcome::broStopped : TBlockReadOutcome::broNoAnswer;
+}
+
 void TEnOceanReadFlashMemoryThread::Execute(std::stop_token stop) {
     fResult = {};
     fBytesRead.clear();
@@ -144,16 +198,12 @@ void TEnOceanReadFlashMemoryThread::Execute(std::stop_token stop) {
         else if (!reman::Pause(stop, timing.RemanUnlockPause))
             fResult = Failure(TMemRunStatus::msStopped, kStoppedText);
         const auto blocks = SplitIntoBlocks(fSetup.StartAddress, fByteCount, fMaxBytesPerRead);
+        std::vector<TDynamicByteArray> earlier; // the answers taken for the blocks before
         for (size_t i = 0; fResult.Ok() && i < blocks.size(); ++i) {
-            // A read changes nothing on the device, so a block without an answer is asked for once more.
-            reman::TBlockReadOutcome outcome = reman::TBlockReadOutcome::broNoAnswer;
-            TDynamicByteArray payload;
-            uint8_t rssi = 0;
-            for (int attempt = 0; attempt < 2 && outcome == reman::TBlockReadOutcome::broNoAnswer; ++attempt)
-                outcome = reman::ReadBlock(fSetup, blocks[i], timing.FlashReadAnswerWindow, stop, payload, rssi);
+            const auto outcome = ReadOneBlock(blocks[i], earlier, stop);
             switch (outcome) {
             case reman::TBlockReadOutcome::broAnswered:
-                fBytesRead.insert(fBytesRead.end(), payload.begin(), payload.end());
+                fBytesRead.insert(fBytesRead.end(), earlier.back().begin(), earlier.back().end());
                 break;
             case reman::TBlockReadOutcome::broNoAnswer:
                 fResult = Failure(TMemRunStatus::msMissingBlock,

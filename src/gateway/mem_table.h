@@ -19,7 +19,8 @@
 namespace brevanti {
 
 // The controllers' remote-management unlock code until preferences provide one.
-inline constexpr TEnOceanRemanSecurityCode kDefaultControllerUnlockCode{0x00, 0x00, 0x00, 0x07};
+// Held like a radio ID: element 0 is the least significant byte, so this is "00000007".
+inline constexpr TEnOceanRemanSecurityCode kDefaultControllerUnlockCode{0x07, 0x00, 0x00, 0x00};
 
 // Default request sizes: the largest a controller answers in one chain.
 inline constexpr int kDefaultMaxReadByteCount = 128;
@@ -74,6 +75,10 @@ struct TMemRunSetup {
     TGatewayTiming Timing;
 };
 
+namespace reman {
+enum class TBlockReadOutcome { broAnswered, broNoAnswer, broSerialError, broStopped };
+} // namespace reman
+
 // One read of a region, block by block. An answer counts only when it is a remote-flash-read answer from the target
 // (the owner's filter passes only messages addressed to our gateway) as long as the block asked; the queue is
 // emptied before each request, and a block without such an answer within the answer window is asked once more
@@ -96,6 +101,10 @@ protected:
     void Execute(std::stop_token stop) override;
 
 private:
+    // The block's bytes are appended to `earlier` when it was answered.
+    reman::TBlockReadOutcome ReadOneBlock(const TMemBlock& block, std::vector<TDynamicByteArray>& earlier,
+                                          std::stop_token stop);
+
     TMemRunSetup fSetup;
     int fByteCount;
     int fMaxBytesPerRead = kDefaultMaxReadByteCount;

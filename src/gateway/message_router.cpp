@@ -37,6 +37,7 @@ std::shared_ptr<TEnOceanMessageRouter> TEnOceanMessageRouter::Create(TEnOceanSer
     TOptions options;
     options.MultiPartMessageTimeout = serialInterface.GetTiming().MultiPartMessageTimeout;
     options.InboundPacketMaxAge = serialInterface.GetTiming().InboundPacketMaxAge;
+    options.RemanChainPeriod = serialInterface.GetTiming().RemanChainPeriod;
     // The interface outlives every use of its clock: the router stops using it in Shutdown.
     options.Clock = std::shared_ptr<ISteadyClock>(std::shared_ptr<void>(), &serialInterface.GetClock());
     std::shared_ptr<TEnOceanMessageRouter> router(new TEnOceanMessageRouter(
@@ -156,6 +157,16 @@ void TEnOceanMessageRouter::StartReassembly(std::unique_ptr<TMessage> message,
     if (!message)
         return;
     message->AddTelegram(packet);
+    const bool sysEx = rorg == kRorgSysEx;
+    if (!message->GetValid()) {
+        std::lock_guard lock(fPendingLock);
+        if (DropConflictingLocked(sysEx, sender, seq, fOptions.Clock->Now()))
+            return;
+    } else {
+        // A message of one telegram cannot be mixed; an unfinished one of its sender and SEQ can no longer finish.
+        std::lock_guard lock(fPendingLock);
+        DropConflictingLocked(sysEx, sender, seq, fOptions.Clock->Now());
+    }
     TakeWaitingTelegrams<TMessage, TPayload>(*message, sender, seq, rorg);
     if (message->GetValid()) {
         {
@@ -171,6 +182,45 @@ void TEnOceanMessageRouter::StartReassembly(std::unique_ptr<TMessage> message,
         pending.Seq = seq;
         AddPending(std::move(pending));
     }
+}
+
+bool TEnOceanMessageRouter::IsPoisonedLocked(bool sysEx, const TEnOceanRadioId& sender, int seq,
+                                             ISteadyClock::time_point now) {
+    std::erase_if(fPoisoned, [now](const TPoisoned& poisoned) { return poisoned.Until <= now; });
+    return std::any_of(fPoisoned.begin(), fPoisoned.end(), [&](const TPoisoned& poisoned) {
+        return poisoned.SysEx == sysEx && poisoned.Seq == seq && poisoned.Sender == sender;
+    });
+}
+
+void TEnOceanMessageRouter::PoisonLocked(bool sysEx, const TEnOceanRadioId& sender, int seq,
+                                         ISteadyClock::time_point now) {
+    const auto until = now + fOptions.RemanChainPeriod;
+    for (auto& poisoned : fPoisoned) {
+        if (poisoned.SysEx == sysEx && poisoned.Seq == seq && poisoned.Sender == sender) {
+            poisoned.Until = until;
+            return;
+        }
+    }
+    fPoisoned.push_back({sysEx, sender, seq, until});
+}
+
+bool TEnOceanMessageRouter::DropConflictingLocked(bool sysEx, const TEnOceanRadioId& sender, int seq,
+                                                  ISteadyClock::time_point now) {
+    if (IsPoisonedLocked(sysEx, sender, seq, now)) {
+        PoisonLocked(sysEx, sender, seq, now);
+        return true;
+    }
+    for (auto it = fPending.begin(); it != fPending.end(); ++it) {
+        if ((it->SysEx != nullptr) != sysEx || it->Seq != seq || it->Sender != sender)
+            continue;
+        const bool recent = now - it->Last <= fOptions.RemanChainPeriod;
+        fPending.erase(it);
+        ++fStatistics.Dropped;
+        if (recent)
+            PoisonLocked(sysEx, sender, seq, now);
+        return recent;
+    }
+    return false;
 }
 
 void TEnOceanMessageRouter::NoteOrphan(bool sysEx, const TEnOceanRadioId& sender, int seq) {
@@ -200,11 +250,12 @@ void TEnOceanMessageRouter::TakeWaitingTelegrams(TMessage& message, const TEnOce
     if (!TakeOrphans(rorg == kRorgSysEx, sender, seq))
         return;
     uint64_t taken = 0;
+    const auto oldest = fOptions.Clock->Now() - fOptions.RemanChainPeriod;
     {
         auto inbound = fInbound.Lock();
         for (int i = inbound.Count() - 1; i >= 0 && !message.GetValid(); --i) {
             const TPacketESP3& candidate = inbound.GetPackets(i);
-            if (RadioRorg(candidate) != rorg)
+            if (RadioRorg(candidate) != rorg || candidate.GetTimeStamp() < oldest)
                 continue;
             const TPayload telegram(candidate);
             if (!telegram.GetValid() || telegram.GetSeq() != seq || telegram.GetSenderId() != sender)
@@ -227,12 +278,28 @@ bool TEnOceanMessageRouter::OfferToPending(const TPacketESP3& packet, bool sysEx
     std::unique_ptr<TEnOceanMessage> completed;
     {
         std::lock_guard lock(fPendingLock);
+        const auto now = fOptions.Clock->Now();
+        if (IsPoisonedLocked(sysEx, sender, seq, now)) {
+            PoisonLocked(sysEx, sender, seq, now);
+            return true;
+        }
         for (auto it = fPending.rbegin(); it != fPending.rend(); ++it) {
             if ((it->SysEx != nullptr) != sysEx || it->Seq != seq || it->Sender != sender)
                 continue;
+            const int idx = sysEx ? TTelegramSysExPayload(packet).GetIdx() : TTelegramCdmPayload(packet).GetIdx();
+            const int count = sysEx ? it->SysEx->Count() : it->Cdm->Count();
+            if (idx > 0 && idx < count && (sysEx ? it->SysEx->GetTelegramSet(idx) : it->Cdm->GetTelegramSet(idx))) {
+                // The same part twice: a repeated telegram of another answer with this SEQ may already be inside.
+                fPending.erase(std::next(it).base());
+                ++fStatistics.Dropped;
+                PoisonLocked(sysEx, sender, seq, now);
+                taken = true;
+                break;
+            }
             if (!(sysEx ? it->SysEx->AddTelegram(packet) : it->Cdm->AddTelegram(packet)))
                 continue;
             taken = true;
+            it->Last = now;
             ++fStatistics.TelegramsTaken;
             if (sysEx ? it->SysEx->GetValid() : it->Cdm->GetValid()) {
                 ++fStatistics.Completed;
@@ -249,7 +316,8 @@ bool TEnOceanMessageRouter::OfferToPending(const TPacketESP3& packet, bool sysEx
 }
 
 void TEnOceanMessageRouter::AddPending(TPending pending) {
-    pending.Deadline = fOptions.Clock->Now() + fOptions.MultiPartMessageTimeout;
+    pending.Last = fOptions.Clock->Now();
+    pending.Deadline = pending.Last + fOptions.MultiPartMessageTimeout;
     {
         std::lock_guard lock(fPendingLock);
         fPending.push_back(std::move(pending));

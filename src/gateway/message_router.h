@@ -28,9 +28,13 @@ class TEnOceanSerialInterfaceClient;
 //
 // Common commands, responses, remote-management command packets and radio telegrams of the kinds the envelope reads
 // become messages at once. A remote-management (SYS_EX) or chained-data prefix starts the reassembly of its message:
-// payload telegrams of the same sender and SEQ already waiting in the inbound queue (newest first) are taken from
-// it, later ones are taken as they arrive. A message that is not complete within the multi-part time-out (3000 ms)
-// is dropped without a report; so is a prefix whose function or type has no message class.
+// payload telegrams of the same sender and SEQ already waiting in the inbound queue (newest first, none older than
+// the chain period) are taken from it, later ones are taken as they arrive. A payload telegram whose IDX the message
+// already holds, or a second first telegram while one is being reassembled, means two messages with one SEQ are
+// mixed on the air: the message is dropped, and that sender's telegrams with that SEQ are swallowed until the chain
+// period passes without one. A message that is not
+// complete within the multi-part time-out (3000 ms) is dropped without a report; so is a prefix whose function or type
+// has no message class.
 //
 // Everything runs on the thread that calls ProcessPacketForMessages (the UI thread); one owned worker only drops
 // reassemblies that timed out. Delivery keeps arrival order for every client.
@@ -40,6 +44,9 @@ public:
         std::chrono::milliseconds MultiPartMessageTimeout = timing::kMultiPartMessageTimeout;
         // How long the inbound queue keeps a packet; payload telegrams that overtook their prefix wait that long.
         std::chrono::milliseconds InboundPacketMaxAge = timing::kInboundPacketMaxAge;
+        // Telegrams of one chain follow each other within this period: a waiting payload telegram older than this
+        // belongs to another (earlier) answer and never completes a new one.
+        std::chrono::milliseconds RemanChainPeriod = timing::kRemanChainPeriod;
         std::shared_ptr<ISteadyClock> Clock = TSteadyClock::Default();
     };
 
@@ -77,12 +84,14 @@ public:
     // Drops every reassembly at once: no more telegrams can come (the end of a recorded stream).
     void DropPendingMessages();
 
-    // Reassemblies that completed, were dropped for their time-out, and multi-part telegrams taken; for tests,
+    // Reassemblies that completed, were dropped for their time-out or for a part that came twice, and multi-part
+    // telegrams taken; for tests,
     // benchmarks and diagnostics.
     struct TStatistics {
         uint64_t Completed = 0;
         uint64_t TimedOut = 0;
         uint64_t TelegramsTaken = 0;
+        uint64_t Dropped = 0; // a part arrived twice
     };
     TStatistics GetStatistics();
 
@@ -93,6 +102,15 @@ private:
         TEnOceanRadioId Sender;
         int Seq = 0;
         ISteadyClock::time_point Deadline;
+        ISteadyClock::time_point Last; // when it last took a telegram
+    };
+    // A sender and SEQ whose telegrams are ambiguous (two messages mixed on the air) until the chain period has
+    // passed without one of them.
+    struct TPoisoned {
+        bool SysEx;
+        TEnOceanRadioId Sender;
+        int Seq;
+        ISteadyClock::time_point Until;
     };
 
     TEnOceanMessageRouter(TPacketQueue& inbound, IUiDispatcher& ui, TOptions options,
@@ -119,6 +137,12 @@ private:
     void NoteOrphan(bool sysEx, const TEnOceanRadioId& sender, int seq);
     bool TakeOrphans(bool sysEx, const TEnOceanRadioId& sender, int seq);
     void AddPending(TPending pending);
+    // With fPendingLock held: drops a pending reassembly of this sender and SEQ (a new first telegram means its own
+    // first telegram came twice) and returns true when the telegrams of this sender and SEQ are ambiguous now.
+    bool DropConflictingLocked(bool sysEx, const TEnOceanRadioId& sender, int seq, ISteadyClock::time_point now);
+    // With fPendingLock held: marks the sender and SEQ ambiguous for the chain period.
+    void PoisonLocked(bool sysEx, const TEnOceanRadioId& sender, int seq, ISteadyClock::time_point now);
+    bool IsPoisonedLocked(bool sysEx, const TEnOceanRadioId& sender, int seq, ISteadyClock::time_point now);
 
     TPacketQueue& fInbound;
     IUiDispatcher& fUi;
@@ -141,6 +165,7 @@ private:
         ISteadyClock::time_point Time;
     };
     std::deque<TOrphan> fOrphans; // oldest first
+    std::vector<TPoisoned> fPoisoned;
     uint64_t fPendingAdded = 0;
     TStatistics fStatistics;
     std::jthread fWorker;

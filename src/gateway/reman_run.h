@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 // Pieces every remote-management run shares: pauses that a stop request cuts short, sends that turn a serial error
@@ -60,7 +61,12 @@ inline void FilterToGateway(TEnOceanMessageFilter& filter, const TEnOceanRadioId
         filter.AddDestination(kBroadcastRadioId);
 }
 
-enum class TBlockReadOutcome { broAnswered, broNoAnswer, broSerialError, broStopped };
+// Empties the queue, then sends the block's remote flash read; false when the gateway did not take it.
+bool SendBlockRead(const TMemRunSetup& setup, const TMemBlock& block);
+// Waits until the deadline for the block's answer (FlashReadAnswerPayload); messages that are not it are discarded.
+std::optional<TDynamicByteArray> WaitForBlockAnswer(const TMemRunSetup& setup, const TMemBlock& block,
+                                                    std::chrono::steady_clock::time_point deadline,
+                                                    std::stop_token stop, uint8_t& rssi);
 
 // One remote flash read of the block: empties the queue, sends the request, then waits `window` from the moment
 // the gateway took it for an answer (FlashReadAnswerPayload). Messages that are not the answer are discarded.

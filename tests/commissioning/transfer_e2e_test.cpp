@@ -143,6 +143,12 @@ TEST_P(CleanUpload, WritesOnlyTheFormatsBytesVerifiesAndResetsLast) {
                                            type == TLinkTableType::lttVZA ? "verified" : "skipped"};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(result["regions"][i]["outcome"], expectedOutcome[i]) << result["regions"][i].dump();
+    // The lock after the reset may still be on its way through the pty when the command has ended.
+    const auto reset = sim->WaitForLog(test::IsEvent("reset"), std::chrono::seconds(5));
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(sim->WaitForLog(
+        [&](const json& line) { return line.value("event", "") == "locked" && line["t"] >= (*reset)["t"]; },
+        std::chrono::seconds(5)));
     const std::vector<json> log = sim->GetLog();
     sim.reset(); // the simulator writes its dumps as it ends
 
@@ -158,11 +164,11 @@ TEST_P(CleanUpload, WritesOnlyTheFormatsBytesVerifiesAndResetsLast) {
     EXPECT_EQ(ReadDump(site.Folder.File("dump"), "01A0B0C9"), TDynamicByteArray(0x10000, 0xFF));
     // The reset follows the last validation read, and a lock follows the reset.
     const size_t lastRead = LastIndex(log, "read", kTarget);
-    const size_t reset = LastIndex(log, "reset", kTarget);
+    const size_t resetAt = LastIndex(log, "reset", kTarget);
     const size_t lastLock = LastIndex(log, "locked", kTarget);
-    ASSERT_NE(reset, std::string::npos);
-    EXPECT_LT(lastRead, reset);
-    EXPECT_LT(reset, lastLock);
+    ASSERT_NE(resetAt, std::string::npos);
+    EXPECT_LT(lastRead, resetAt);
+    EXPECT_LT(resetAt, lastLock);
     EXPECT_TRUE(Events(log, "write", "01A0B0C9").empty());
 }
 

@@ -77,7 +77,6 @@ TEST(Router, ChainedAnswerReassemblesInAnyArrivalOrder) {
         {"in order", {0, 1, 2, 3}},
         {"payload before prefix", {2, 3, 0, 1}},
         {"reversed", {3, 2, 1, 0}},
-        {"duplicated telegram", {0, 1, 1, 2, 3}},
     };
     for (const auto& c : cases) {
         TRouterFixture f;
@@ -99,6 +98,36 @@ TEST(Router, ChainedAnswerReassemblesInAnyArrivalOrder) {
         EXPECT_EQ(f.Router->GetPendingMessageCount(), 0) << c.name;
         // Only a duplicate that arrived after completion is left for the other readers of the inbound queue.
         EXPECT_LE(f.InboundCount(), 1) << c.name;
+    }
+}
+
+TEST(Router, StaleOrRepeatedPartsNeverCompleteAnAnswer) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        // (telegram index, ms to wait before it arrives)
+        std::vector<std::pair<int, int>> arrivals;
+        bool delivered;
+    } const cases[] = {
+        {"parts within the chain period", {{2, 0}, {3, 0}, {0, 900}, {1, 0}}, true},
+        // Parts heard before the chain period began are leftovers of an earlier answer with the same SEQ.
+        {"waiting parts older than the chain period", {{2, 0}, {3, 0}, {0, 1001}, {1, 0}}, false},
+        // A part that comes twice means two answers with one SEQ are mixed: which copy belongs to which is unknown.
+        {"a part twice", {{0, 0}, {1, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+        // A second first telegram while the message is unfinished: a repeater's copy and the next answer overlap.
+        {"a first telegram twice", {{0, 0}, {1, 0}, {0, 0}, {2, 0}, {3, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+        {"the next answer after the chain period", {{0, 0}, {1, 0}, {0, 1001}, {1, 0}, {2, 0}, {3, 0}}, true},
+    };
+    for (const auto& c : cases) {
+        TRouterFixture f;
+        TCountingClient client;
+        client.SetMessageRouter(f.Router);
+        const auto packets = AnswerTelegrams(*FlashReadAnswer(28), kDeviceA, 3);
+        for (const auto& [index, wait] : c.arrivals) {
+            f.Clock->Advance(milliseconds(wait));
+            f.Receive(*packets[size_t(index)]);
+        }
+        EXPECT_EQ(client.Count(), c.delivered ? 1 : 0) << c.name;
     }
 }
 
