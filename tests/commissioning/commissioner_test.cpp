@@ -182,3 +182,36 @@ TEST(SelectFromDiscovered, ListsMatchingControllersAndAssignsWithoutDuplicates) 
 
 } // namespace
 } // namespace brevanti
+
+namespace brevanti {
+namespace {
+
+// A stage whose completion never comes ends at its deadline, stops what runs, and names the stage.
+class StuckWorkflow : public TWorkflow {
+public:
+    using TWorkflow::TWorkflow;
+    void Start(std::chrono::milliseconds within) {
+        if (Begin())
+            Expect("write link table", within);
+    }
+    int Stopped = 0;
+
+protected:
+    void StopOperations() override { ++Stopped; }
+};
+
+TEST(Workflows, AWaitEndsAtItsDeadline) {
+    DeadGateway dead;
+    StuckWorkflow workflow(&dead.Gateway);
+    const auto started = std::chrono::steady_clock::now();
+    workflow.Start(100ms);
+    EXPECT_TRUE(workflow.IsRunning());
+    EXPECT_TRUE(dead.Loop.PumpFor([&] { return !workflow.IsRunning(); }, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 100ms);
+    EXPECT_EQ(workflow.GetFailure(), TWorkflowFailure::wfDevice);
+    EXPECT_EQ(workflow.GetFailedStage(), "write link table");
+    EXPECT_EQ(workflow.Stopped, 1);
+}
+
+} // namespace
+} // namespace brevanti
