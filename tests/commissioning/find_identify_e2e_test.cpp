@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace brevanti {
 namespace {
@@ -88,13 +89,23 @@ TEST(RemanCommands, IdentifyAndLearnSendTheirSequences) {
         EXPECT_EQ(run.Result()["result"], "ok");
         std::vector<std::string> seen;
         std::vector<int64_t> times;
-        const auto log = sim.GetLog();
-        for (size_t i = before; i < log.size(); ++i)
-            if (log[i].value("id", "") == "01A0B0C1" && (log[i]["event"] == "unlocked" || log[i]["event"] == "action" ||
-                                                         log[i]["event"] == "learn" || log[i]["event"] == "locked")) {
-                seen.push_back(log[i]["event"]);
-                times.push_back(log[i]["t"]);
-            }
+        // The last request may still be on its way through the pty when the command has ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        do {
+            seen.clear();
+            times.clear();
+            const auto log = sim.GetLog();
+            for (size_t i = before; i < log.size(); ++i)
+                if (log[i].value("id", "") == "01A0B0C1" &&
+                    (log[i]["event"] == "unlocked" || log[i]["event"] == "action" || log[i]["event"] == "learn" ||
+                     log[i]["event"] == "locked")) {
+                    seen.push_back(log[i]["event"]);
+                    times.push_back(log[i]["t"]);
+                }
+            if (seen.size() >= c.Events.size())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
         EXPECT_EQ(seen, c.Events) << c.Command;
         if (times.size() >= 2)
             EXPECT_GE(times[1] - times[0], 150) << c.Command << ": the request must wait for the unlock";
