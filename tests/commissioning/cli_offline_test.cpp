@@ -108,8 +108,9 @@ TEST(CliLinkTable, DecodesImagesAndRefusesWhatDoesNotDecode) {
           Case{{"link-table", "encode", "legacy", "00"}, 2}}) {
         const CliRun run = Cli(c.Args);
         EXPECT_EQ(run.ExitCode, c.Exit) << c.Args[2];
-        if (c.Exit == 1)
+        if (c.Exit == 1) {
             EXPECT_EQ(run.Result()["result"], "failed");
+        }
     }
 }
 

@@ -64,11 +64,13 @@ TEST(DeviceImages, RegionsCoverExactlyTheirSettings) {
         ASSERT_TRUE(result.Configuration) << c.Name << "\n" << Joined(result.Errors);
         const TDeviceConfiguration& config = *result.Configuration;
         EXPECT_EQ(config.OperatingSettings.Count(), c.OpCount) << c.Name;
-        if (c.OpCount)
+        if (c.OpCount) {
             EXPECT_EQ(config.OperatingSettings.StartAddress, c.OpStart) << c.Name;
+        }
         EXPECT_EQ(config.ChannelZoneAssignmentsVZA.Count(), c.CzCount) << c.Name;
-        if (c.CzCount)
+        if (c.CzCount) {
             EXPECT_EQ(config.ChannelZoneAssignmentsVZA.StartAddress, c.CzStart) << c.Name;
+        }
         for (const TMemoryImage* image : {&config.OperatingSettings, &config.ChannelZoneAssignmentsVZA})
             EXPECT_LE(image->EndAddress(), 0x10000u) << c.Name;
     }
@@ -137,8 +139,9 @@ TEST(DeviceImages, ProblemsAreWarningsOrRefusals) {
         const TMemoryImage& op = result.Configuration->OperatingSettings;
         ASSERT_FALSE(op.Empty()) << c.Name;
         EXPECT_EQ(op.Bytes[0x11 - op.StartAddress], 9) << c.Name;
-        if (op.StartAddress == 0x10) // the unconvertible setting's byte stays 00
+        if (op.StartAddress == 0x10) { // the unconvertible setting's byte stays 00
             EXPECT_EQ(op.Bytes[0], 0) << c.Name;
+        }
     }
 }
 

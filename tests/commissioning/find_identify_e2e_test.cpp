@@ -107,8 +107,9 @@ TEST(RemanCommands, IdentifyAndLearnSendTheirSequences) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < deadline);
         EXPECT_EQ(seen, c.Events) << c.Command;
-        if (times.size() >= 2)
+        if (times.size() >= 2) {
             EXPECT_GE(times[1] - times[0], 150) << c.Command << ": the request must wait for the unlock";
+        }
     }
     EXPECT_EQ(Cli({"identify", "0000", "--port", sim.GetGatewayPort()}).ExitCode, 2);
     EXPECT_EQ(Cli({"identify", "01A0B0C1"}).ExitCode, 2);

@@ -234,8 +234,9 @@ TEST(UploadFaults, NoFalseSuccess) {
         const std::vector<json> log = sim->GetLog();
         sim.reset();
         EXPECT_EQ(ReadDump(folder.File("dump"), kTarget), TDynamicByteArray(0x10000, 0xFF)) << c.Name;
-        if (std::string(c.Error) == "off line")
+        if (std::string(c.Error) == "off line") {
             EXPECT_TRUE(Events(log, "write", kTarget).empty()) << c.Name;
+        }
     }
 }
 
@@ -378,8 +379,9 @@ TEST(Commission, TenControllersWithOneFaulty) {
             ++reports;
             const bool faulty = line["radioId"] == "01A0B006";
             EXPECT_EQ(line["result"], faulty ? "failed" : "verified") << line.dump();
-            if (faulty)
+            if (faulty) {
                 EXPECT_EQ(line["failedStage"], "validate operating settings");
+            }
         }
     EXPECT_EQ(reports, 10);
     EXPECT_EQ(run.Result()["verified"], 9);
