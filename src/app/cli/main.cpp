@@ -32,6 +32,23 @@ const Command kCommands[] = {
      "verify"},
     {"firmware", brevanti::cli::CmdFirmware,
      "firmware [--port PATH]... [--unlock-code HEX8] ID...   read controllers' firmware identification"},
+    {"images", brevanti::cli::CmdImages,
+     "images PROJECT.bpf DEVICE               the entries and images an upload writes"},
+    {"link-table", brevanti::cli::CmdLinkTable, "link-table decode TYPE HEX              decode a link-table image"},
+    {"upload", brevanti::cli::CmdUpload,
+     "upload --port PTY [--unlock-code HEX8] [--strict] PROJECT.bpf DEVICE   write, verify and reset a device"},
+    {"download-settings", brevanti::cli::CmdDownloadSettings,
+     "download-settings --port PTY [--unlock-code HEX8] PROJECT.bpf DEVICE --out OUT.bpf   read settings"},
+    {"download-links", brevanti::cli::CmdDownloadLinks,
+     "download-links --port PTY [--unlock-code HEX8] PROJECT.bpf DEVICE --out OUT.bpf   read links"},
+    {"find", brevanti::cli::CmdFind,
+     "find --port PTY [--unlock-code HEX8] [PROJECT.bpf]   find controllers on the air"},
+    {"identify", brevanti::cli::CmdIdentify,
+     "identify --port PTY [--unlock-code HEX8] (RADIO-ID | PROJECT.bpf DEVICE)   make a device show itself"},
+    {"learn", brevanti::cli::CmdLearn,
+     "learn --port PTY [--unlock-code HEX8] (RADIO-ID | PROJECT.bpf DEVICE)   put a device into learn mode"},
+    {"commission", brevanti::cli::CmdCommission,
+     "commission --port PTY [--unlock-code HEX8] [--strict] PROJECT.bpf [DEVICE...]   upload a whole site"},
 };
 
 int Usage(std::ostream& out) {
