@@ -6,6 +6,11 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+// The page is compiled into this static library; its resources must be registered before the first use.
+static void InitHelpResources() {
+    Q_INIT_RESOURCE(brevanti);
+}
+
 namespace brevanti {
 
 THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
@@ -15,6 +20,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     fBrowser = new QTextBrowser;
     fBrowser->setOpenExternalLinks(true);
     fBrowser->setAccessibleName("Help page");
+    InitHelpResources();
     QFile page(":/help/index.html");
     QString html;
     if (page.open(QIODevice::ReadOnly))

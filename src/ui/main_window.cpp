@@ -218,9 +218,16 @@ void TfrmBrevantiMain::CreateActions() {
               [this] { ShowPage(TPage::pgProjectStructure); });
     AddAction(kUpdateDatabase, {}, [this] { UpdateDatabase(); });
     AddAction(kOnlineHelp, QKeySequence::HelpContents, [this] {
+        // Beside the main window where the screen has room, else over its right edge; never off the screen.
+        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() - fHelp->width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - fHelp->height())));
+        }
+        fHelp->move(at);
         fHelp->show();
         fHelp->raise();
-        fHelp->move(geometry().topRight() + QPoint(8, 0));
     });
 }
 
@@ -320,6 +327,7 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
         layout->addWidget(search);
         list = new TDragSourceList(source);
         list->setAccessibleName(name);
+        list->setItemDelegate(new TDetailLineDelegate(list));
         layout->addWidget(list, 1);
         connect(search, &QLineEdit::textChanged, this,
                 [this, list](const QString& text) { RunCommand([&] { FilterList(list, text); }); });
@@ -631,8 +639,9 @@ void TfrmBrevantiMain::FillDeviceTypes() {
     std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
     fDeviceTypes->clear();
     for (const auto& entry : entries) {
-        auto* item = new QListWidgetItem(entry.Detail.isEmpty() ? entry.Text : entry.Text + "\n" + entry.Detail);
+        auto* item = new QListWidgetItem(entry.Text);
         item->setData(kTagRole, Q(entry.Uid));
+        item->setData(kDetailRole, entry.Detail);
         item->setToolTip(entry.Detail);
         fDeviceTypes->addItem(item);
     }
@@ -651,7 +660,8 @@ void TfrmBrevantiMain::FillDiscovered() {
 void TfrmBrevantiMain::FilterList(QWidget* widget, const QString& text) {
     auto* list = static_cast<QListWidget*>(widget);
     for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setHidden(!text.isEmpty() && !list->item(i)->text().contains(text, Qt::CaseInsensitive));
+        list->item(i)->setHidden(!text.isEmpty() && !list->item(i)->text().contains(text, Qt::CaseInsensitive) &&
+                                 !list->item(i)->data(kDetailRole).toString().contains(text, Qt::CaseInsensitive));
 }
 
 void TfrmBrevantiMain::SetWorkTabs(const TWorkTabVisibility& tabs) {

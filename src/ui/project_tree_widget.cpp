@@ -1,5 +1,6 @@
 #include "ui/project_tree_widget.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -206,6 +207,42 @@ void TProjectTreeWidget::dropEvent(QDropEvent* event) {
     event->accept();
     if (target != nullptr && ParseDrag(event->mimeData(), source, uid) && OnDrop)
         OnDrop(source, uid, RefOf(target));
+}
+
+void TDetailLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QString detail = index.data(kDetailRole).toString();
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const QRect area = opt.rect.adjusted(6, 3, -6, -3);
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette& palette = opt.palette;
+    painter->save();
+    QFont bold = opt.font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QFontMetrics boldMetrics(bold);
+    painter->drawText(QRect(area.left(), area.top(), area.width(), boldMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      boldMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, area.width()));
+    if (!detail.isEmpty()) {
+        painter->setFont(opt.font);
+        QColor quiet = palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+        painter->setPen(quiet);
+        const QFontMetrics metrics(opt.font);
+        painter->drawText(QRect(area.left(), area.top() + boldMetrics.height() + 1, area.width(), metrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(detail, Qt::ElideRight, area.width()));
+    }
+    painter->restore();
+}
+
+QSize TDetailLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QFontMetrics metrics(option.font);
+    const int lines = index.data(kDetailRole).toString().isEmpty() ? 1 : 2;
+    return {QStyledItemDelegate::sizeHint(option, index).width(), lines * (metrics.height() + 1) + 8};
 }
 
 TDragSourceList::TDragSourceList(TDropSource source, QWidget* parent) : QListWidget(parent), fSource(source) {

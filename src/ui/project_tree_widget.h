@@ -4,6 +4,7 @@
 #include "appcore/project_tree.h"
 
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <functional>
@@ -15,6 +16,7 @@ namespace brevanti {
 inline constexpr const char* kDragMimeType = "application/x-brevanti-item";
 inline constexpr int kTagRole = Qt::UserRole;
 inline constexpr int kNodeRoleRole = Qt::UserRole + 1;
+inline constexpr int kDetailRole = Qt::UserRole + 2;
 
 QMimeData* MakeDragData(TDropSource source, const std::string& uid);
 
@@ -41,6 +43,14 @@ protected:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+};
+
+// An entry with a second, quieter line (the detail role) under its text.
+class TDetailLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // A list whose entries can be dragged onto the tree but never reordered.

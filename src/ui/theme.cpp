@@ -49,6 +49,8 @@ QPalette DarkPalette() {
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6E, 0x72, 0x7A));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6E, 0x72, 0x7A));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6E, 0x72, 0x7A));
+    // Fusion etches disabled text with the light colour; on a dark window that doubles the letters.
+    p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x23, 0x25, 0x29));
     return p;
 }
 
