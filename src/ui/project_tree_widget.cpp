@@ -50,6 +50,20 @@ const QIcon& IconFor(TTreeIcon icon) {
     return icons.at(icon);
 }
 
+constexpr int kModelNodeRole = Qt::UserRole + 3;
+
+QTreeWidgetItem* MakeItem(const TProjectTreeNode& node, const std::set<std::string>& expanded,
+                          std::vector<QTreeWidgetItem*>& toExpand);
+
+void AddChildren(QTreeWidgetItem* item, const TProjectTreeNode& node, const std::set<std::string>& expanded,
+                 std::vector<QTreeWidgetItem*>& toExpand) {
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(node.Children.size()));
+    for (const auto& child : node.Children)
+        children.append(MakeItem(child, expanded, toExpand));
+    item->addChildren(children);
+}
+
 QTreeWidgetItem* MakeItem(const TProjectTreeNode& node, const std::set<std::string>& expanded,
                           std::vector<QTreeWidgetItem*>& toExpand) {
     auto* item = new QTreeWidgetItem;
@@ -63,14 +77,16 @@ QTreeWidgetItem* MakeItem(const TProjectTreeNode& node, const std::set<std::stri
     if (node.Role == TTreeNodeRole::tnrDevice)
         flags |= Qt::ItemIsDragEnabled;
     item->setFlags(flags);
+    const bool open = expanded.count(node.Tag) > 0;
     if (!node.Children.empty()) {
-        QList<QTreeWidgetItem*> children;
-        children.reserve(static_cast<qsizetype>(node.Children.size()));
-        for (const auto& child : node.Children)
-            children.append(MakeItem(child, expanded, toExpand));
-        item->addChildren(children);
+        if (node.Role == TTreeNodeRole::tnrDevice && !open) {
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            item->setData(0, kModelNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
+        } else {
+            AddChildren(item, node, expanded, toExpand);
+        }
     }
-    if (expanded.count(node.Tag))
+    if (open)
         toExpand.push_back(item);
     return item;
 }
@@ -129,13 +145,25 @@ TProjectTreeWidget::TProjectTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     setUniformRowHeights(true);
     setAccessibleName("Project tree");
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FillLazyChildren(item); });
 }
 
-void TProjectTreeWidget::Populate(const TProjectTreeNode& root, const std::set<std::string>& expanded) {
+void TProjectTreeWidget::FillLazyChildren(QTreeWidgetItem* item) {
+    const QVariant node = item->data(0, kModelNodeRole);
+    if (!node.isValid() || item->childCount() > 0)
+        return;
+    item->setData(0, kModelNodeRole, QVariant());
+    std::vector<QTreeWidgetItem*> toExpand;
+    AddChildren(item, *reinterpret_cast<const TProjectTreeNode*>(node.value<quintptr>()), {}, toExpand);
+}
+
+void TProjectTreeWidget::Populate(TProjectTreeNode root, const std::set<std::string>& expanded) {
     setUpdatesEnabled(false);
     clear();
+    // The items keep pointers into the model for their channels made later: the old model goes after the items.
+    fModel = std::move(root);
     std::vector<QTreeWidgetItem*> toExpand;
-    addTopLevelItem(MakeItem(root, expanded, toExpand));
+    addTopLevelItem(MakeItem(fModel, expanded, toExpand));
     for (auto* item : toExpand)
         item->setExpanded(true);
     setUpdatesEnabled(true);
@@ -148,8 +176,36 @@ std::set<std::string> TProjectTreeWidget::TagStringsOfVisibleExpandedNodes() con
     return tags;
 }
 
+namespace {
+
+// The child indexes from the root to the first node (depth first) with that tag.
+bool PathTo(const TProjectTreeNode& node, const std::string& tag, std::vector<int>& path) {
+    if (node.Tag == tag)
+        return true;
+    for (size_t i = 0; i < node.Children.size(); ++i) {
+        path.push_back(static_cast<int>(i));
+        if (PathTo(node.Children[i], tag, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+} // namespace
+
 QTreeWidgetItem* TProjectTreeWidget::SelectTreeViewItemByTagString(const std::string& tag) {
     const QString wanted = QString::fromStdString(tag);
+    // A node not made yet (a channel of a closed device) is made along its path first.
+    std::vector<int> path;
+    if (topLevelItemCount() == 1 && PathTo(fModel, tag, path)) {
+        QTreeWidgetItem* item = topLevelItem(0);
+        for (int index : path) {
+            FillLazyChildren(item);
+            if (index >= item->childCount())
+                break;
+            item = item->child(index);
+        }
+    }
     for (int i = 0; i < topLevelItemCount(); ++i) {
         if (auto* item = FindByTag(topLevelItem(i), wanted)) {
             for (auto* parent = item->parent(); parent != nullptr; parent = parent->parent())

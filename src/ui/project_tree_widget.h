@@ -28,12 +28,14 @@ public:
     explicit TProjectTreeWidget(QWidget* parent = nullptr);
 
     // Rebuilds every node; a node is expanded exactly when its tag is in the set.
-    void Populate(const TProjectTreeNode& root, const std::set<std::string>& expanded);
+    void Populate(TProjectTreeNode root, const std::set<std::string>& expanded);
     // The tags of the expanded nodes that can be seen (collapsed nodes are not descended into).
     std::set<std::string> TagStringsOfVisibleExpandedNodes() const;
     // Selects the first node (depth first) whose tag is the given one, opening its ancestors and scrolling to it.
     QTreeWidgetItem* SelectTreeViewItemByTagString(const std::string& tag);
     static TTreeNodeRef RefOf(const QTreeWidgetItem* item);
+    // The model the tree shows (as of the last Populate).
+    const TProjectTreeNode& Model() const { return fModel; }
 
     std::function<void(TDropSource, const std::string& uid, const TTreeNodeRef& target)> OnDrop;
 
@@ -43,6 +45,13 @@ protected:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    // The channels of a device are made when the device is first opened: a large site has many thousands of them,
+    // and a rebuild after each command must stay quick.
+    void FillLazyChildren(QTreeWidgetItem* item);
+
+    TProjectTreeNode fModel;
 };
 
 // An entry with a second, quieter line (the detail role) under its text.

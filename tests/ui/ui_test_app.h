@@ -43,7 +43,8 @@ inline bool PumpUntil(const std::function<bool()>& predicate, std::chrono::milli
     while (!predicate()) {
         if (deadline.hasExpired())
             return predicate();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        // Sleeps until an event comes; the timer above wakes it to look at the predicate again.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
