@@ -222,6 +222,14 @@ TEST_F(MainWindow, DeletingTheShownDeviceClearsItsTabsAndFindSelectsByRadioId) {
     QTabWidget* tabs = window->WorkTabs();
     EXPECT_TRUE(tabs->isTabVisible(2));
 
+    // A channel of a device that was never opened is made on the way to it.
+    const TDbDevice& closed = window->Document().Project().Devices().Items(7);
+    const std::string channel = closed.Channels().Items(3).GetUID().ToString();
+    ASSERT_NE(tree->SelectTreeViewItemByTagString(channel), nullptr);
+    EXPECT_EQ(tree->currentItem()->data(0, kTagRole).toString().toStdString(), channel);
+    EXPECT_TRUE(tabs->isTabVisible(3)); // Device Links
+
+    tree->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
     window->RunTreeCommand(texts::kDeleteDevice);
     EXPECT_EQ(tree->currentItem(), nullptr);
     for (int tab : {2, 3, 4, 5})
@@ -229,6 +237,31 @@ TEST_F(MainWindow, DeletingTheShownDeviceClearsItsTabsAndFindSelectsByRadioId) {
     EXPECT_TRUE(window->Document().IsModified());
     fDialogs.Confirmations = {true};
     EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, ADroppedDeviceTypeLandsInTheZonesSpaceAndTheTreeOpensThere) {
+    auto window = Open();
+    window->Action("New Blank Project")->trigger();
+    TBrevantiProject& project = window->Document().Project();
+    {
+        TBrevantiProject palette;
+        BuildSyntheticProject(palette, TSyntheticProjectShape{1, 1, 1, 1, 1, 0});
+        project.DefaultDevices().Add(palette.DefaultDevices().Items(1).CreateCopy());
+    }
+    TBuilding* building = project.Site().AddBuildingAndDefaultChildren("B");
+    const TPhysicalSpace& space = building->Floors().Items(0).PhysicalSpaces().Items(0);
+    const std::string spaceTag = space.GetUID().ToString();
+    window->RebuildTree();
+    window->HandleDrop(TDropSource::dsDefaultDevice, project.DefaultDevices().Items(0).GetDeviceUID().ToString(),
+                       {6, space.LightingZones().Items(0).GetUID().ToString(), spaceTag + " Zones"});
+    ASSERT_EQ(project.Devices().Count(), 1);
+    EXPECT_EQ(project.Devices().Items(0).GetSpaceUID(), space.GetUID());
+    QTreeWidgetItem* devices = ItemByText(window->Tree(), "Devices");
+    ASSERT_NE(devices, nullptr);
+    EXPECT_TRUE(devices->isExpanded());
+    EXPECT_EQ(devices->childCount(), 1);
+    EXPECT_TRUE(window->Document().IsModified());
+    window->Document().SetModified(false);
 }
 
 TEST_F(MainWindow, TheRecentMenuListsOpenedProjectsAndForgetsDeletedOnes) {
