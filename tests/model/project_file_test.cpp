@@ -130,7 +130,8 @@ TEST_F(ProjectFile, MalformedFilesFailWithoutTouchingTheOpenProject) {
 // writer and reader get wrong in the same way still shows: every setting kind, the three maps, MSC channels, escapes,
 // characters beyond the BMP, a lower-case address and empty child lists.
 TEST_F(ProjectFile, AFileWrittenByHandResavesByteForByte) {
-    const std::string source = (std::filesystem::path(__FILE__).parent_path() / "data" / "hand_written.bpf").string();
+    const std::string source =
+        (std::filesystem::path(BREVANTI_TESTS_DIR) / "model" / "data" / "hand_written.bpf").string();
     const std::string bytes = ReadBytes(source);
     ASSERT_FALSE(bytes.empty()) << source;
     TBrevantiProject read;
