@@ -127,12 +127,14 @@ TfrmBrevantiMain::TfrmBrevantiMain(TMainWindowOptions options)
     fDocument->OnFileOpened = [this](const std::string& fileName) {
         RecentFilesAddAsMostRecent(fPreferences.RecentProjects, fileName);
         SavePreferences();
+        RefreshRecentMenu();
         fDiscovered.ClearDevices();
         FillDiscovered();
     };
     fDocument->OnFileSaved = [this](const std::string& fileName, bool nameChanged) {
         RecentFilesAddAsMostRecent(fPreferences.RecentProjects, fileName);
         SavePreferences();
+        RefreshRecentMenu();
         if (nameChanged) {
             QTreeWidgetItem* current = fTree->currentItem();
             const std::string selected = current ? current->data(0, kTagRole).toString().toStdString() : "";

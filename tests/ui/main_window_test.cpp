@@ -280,6 +280,8 @@ TEST_F(MainWindow, TheRecentMenuListsOpenedProjectsAndForgetsDeletedOnes) {
             window->Action("Open Project")->trigger();
         }
         EXPECT_EQ(window->Document().GetCurrentFileName(), files[1]);
+        EXPECT_EQ(window->RecentActions()[0]->text().toStdString(), files[1]);
+        EXPECT_EQ(window->RecentActions()[1]->text().toStdString(), files[0]);
         window->close();
     }
     std::filesystem::remove(files[1]);
