@@ -83,6 +83,12 @@ TTextEntryDialog::TTextEntryDialog(QWidget* parent, const QString& title, const 
     setWindowTitle(title);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
+    // The title inside the window too: what is being named must show where the window manager draws no title bar.
+    auto* heading = new QLabel(title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
     auto* label = new QLabel(texts::kDescriptionLabel);
     fField = new QLineEdit;
     fField->setMaxLength(maxLength);
