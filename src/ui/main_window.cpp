@@ -333,6 +333,15 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
         layout->addWidget(list, 1);
         connect(search, &QLineEdit::textChanged, this,
                 [this, list](const QString& text) { RunCommand([&] { FilterList(list, text); }); });
+        // The keyboard's way to drag: Enter places the chosen entry on the node selected in the tree.
+        auto place = [this, list, source] {
+            RunCommand([&] {
+                if (QListWidgetItem* item = list->currentItem(); item && fTree->currentItem())
+                    HandleDrop(source, item->data(kTagRole).toString().toStdString(),
+                               TProjectTreeWidget::RefOf(fTree->currentItem()));
+            });
+        };
+        connect(list, &QListWidget::itemActivated, this, place);
         return page;
     };
     auto infoPage = [](QLabel*& label, const char* name) {

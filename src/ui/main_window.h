@@ -108,6 +108,8 @@ public:
     void RefreshCharts();
     // The kind of the selected node (pitNone without one).
     TProjectItemType SelectedItemType() const;
+    // Refills "Project Device Types" from the project's default devices (after open, new, a type editor change).
+    void FillDeviceTypes();
     // Runs "Update Database" with its modal window.
     void UpdateDatabase();
 
@@ -126,7 +128,6 @@ private:
     void ApplyTheme();
     void SavePreferences();
     void RefreshRecentMenu();
-    void FillDeviceTypes();
     void FillDiscovered();
     void FilterList(QWidget* list, const QString& text);
     void SetWorkTabs(const TWorkTabVisibility& tabs);

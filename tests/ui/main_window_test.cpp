@@ -22,6 +22,7 @@
 #include <QPalette>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,14 @@ TEST_F(MainWindow, ADroppedDeviceTypeLandsInTheZonesSpaceAndTheTreeOpensThere) {
     EXPECT_TRUE(devices->isExpanded());
     EXPECT_EQ(devices->childCount(), 1);
     EXPECT_TRUE(window->Document().IsModified());
+
+    // Without a mouse: choose the node in the tree, then Enter on the device type.
+    window->Tree()->SelectTreeViewItemByTagString(spaceTag);
+    window->FillDeviceTypes();
+    QListWidget* types = window->DeviceTypesList();
+    types->setCurrentRow(0);
+    QTest::keyClick(types, Qt::Key_Return);
+    EXPECT_EQ(project.Devices().Count(), 2);
     window->Document().SetModified(false);
 }
 
