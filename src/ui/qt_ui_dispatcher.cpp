@@ -1,15 +1,17 @@
 #include "ui/qt_ui_dispatcher.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QSocketNotifier>
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace brevanti {
 
 namespace {
-
-const QEvent::Type kRunTasksEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 enum class TInvocationState { isPending, isRunning, isDone, isCancelled };
 
@@ -20,10 +22,28 @@ struct TQtUiDispatcher::TInvocation {
     std::exception_ptr Error;
 };
 
-TQtUiDispatcher::TQtUiDispatcher(QObject* parent) : QObject(parent), fUiThread(std::this_thread::get_id()) {}
+TQtUiDispatcher::TQtUiDispatcher(QObject* parent) : QObject(parent), fUiThread(std::this_thread::get_id()) {
+    fWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fWakeFd < 0)
+        throw std::runtime_error("TQtUiDispatcher: no event descriptor");
+    auto* notifier = new QSocketNotifier(fWakeFd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        uint64_t count = 0;
+        (void)::read(fWakeFd, &count, sizeof count);
+        RunQueued();
+    });
+}
 
 TQtUiDispatcher::~TQtUiDispatcher() {
     Shutdown();
+    // The notifier (a child) must not watch a closed descriptor.
+    qDeleteAll(findChildren<QSocketNotifier*>());
+    ::close(fWakeFd);
+}
+
+void TQtUiDispatcher::Wake() {
+    const uint64_t one = 1;
+    (void)::write(fWakeFd, &one, sizeof one);
 }
 
 void TQtUiDispatcher::Post(TTask task) {
@@ -36,9 +56,8 @@ void TQtUiDispatcher::Post(TTask task) {
         wake = !fWakePosted;
         fWakePosted = true;
     }
-    // postEvent is thread-safe; the event is delivered on the thread this object lives in.
     if (wake)
-        QCoreApplication::postEvent(this, new QEvent(kRunTasksEvent));
+        Wake();
 }
 
 bool TQtUiDispatcher::Invoke(const TTask& task, std::stop_token stop) {
@@ -76,7 +95,7 @@ bool TQtUiDispatcher::Invoke(const TTask& task, std::stop_token stop) {
     });
     if (!fWakePosted) {
         fWakePosted = true;
-        QCoreApplication::postEvent(this, new QEvent(kRunTasksEvent));
+        Wake();
     }
     while (invocation->State != TInvocationState::isDone) {
         if (invocation->State == TInvocationState::isPending && (fShutdown || stop.stop_requested())) {
@@ -135,20 +154,12 @@ void TQtUiDispatcher::RunQueued() {
     std::lock_guard lock(fMutex);
     if (!fTasks.empty() && !fShutdown && !fWakePosted) {
         fWakePosted = true;
-        QCoreApplication::postEvent(this, new QEvent(kRunTasksEvent));
+        Wake();
     }
 }
 
 void TQtUiDispatcher::ProcessEvents() {
     RunQueued();
-}
-
-bool TQtUiDispatcher::event(QEvent* event) {
-    if (event->type() == kRunTasksEvent) {
-        RunQueued();
-        return true;
-    }
-    return QObject::event(event);
 }
 
 void TQtUiDispatcher::Shutdown() {

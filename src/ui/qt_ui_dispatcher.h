@@ -14,7 +14,8 @@
 namespace brevanti {
 
 // The core's road to the UI thread on Qt's event loop. Tasks sit in a queue of our own (so that shutdown can drop
-// them and Invoke can be cancelled); one posted event per batch wakes the loop to run them. The thread that creates
+// them and Invoke can be cancelled); one write to an event descriptor per batch wakes the loop to run them, so no
+// Qt object ever crosses threads and everything handed over goes through our own lock. The thread that creates
 // the dispatcher is the UI thread.
 class TQtUiDispatcher final : public QObject, public IUiDispatcher {
     Q_OBJECT
@@ -35,15 +36,14 @@ public:
     // Receives exceptions that escape a task (the guarded runner's rule); without one they are dropped.
     void SetUnhandledExceptionHandler(std::function<void(std::exception_ptr)> handler);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     struct TInvocation;
+    void Wake();
     void RunQueued();
     void RunOne(TTask& task);
 
     std::thread::id fUiThread;
+    int fWakeFd = -1;
     mutable std::mutex fMutex;
     std::condition_variable_any fInvocationChanged;
     std::deque<TTask> fTasks;
