@@ -8,7 +8,8 @@ namespace brevanti::test {
 namespace {
 
 struct QtDispatcherHarness {
-    QtDispatcherHarness() { UiApplication(); }
+    // The application object must exist before the dispatcher: its wake-up notifier belongs to the event loop.
+    bool AppReady = (UiApplication(), true);
     TQtUiDispatcher Ui;
     IUiDispatcher& Dispatcher() { return Ui; }
     bool PumpFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
