@@ -20,7 +20,7 @@ void TProjectDocument::StatesChanged() {
 }
 
 bool TProjectDocument::ConfirmAbandon(const std::string& message) {
-    return !SaveEnabled() || fUi.Confirm(kAbandonProjectTitle, message);
+    return !(SaveEnabled() || fModified) || fUi.Confirm(kAbandonProjectTitle, message);
 }
 
 bool TProjectDocument::NewBlankProject() {
@@ -31,6 +31,7 @@ bool TProjectDocument::NewBlankProject() {
         // Every project is its own site: two new projects must not share a site identity.
         fProject.Site().SetUID(TGuid::NewGuid());
         fCurrentFileName.clear();
+        fModified = false;
         if (OnProjectReplaced)
             OnProjectReplaced();
     }
@@ -46,6 +47,7 @@ bool TProjectDocument::OpenFile(const std::string& fileName) {
         return false;
     }
     fCurrentFileName = fileName;
+    fModified = false;
     if (OnFileOpened)
         OnFileOpened(fileName);
     if (OnProjectReplaced)
@@ -72,8 +74,10 @@ bool TProjectDocument::OpenRecentProject(const std::string& fileName) {
 }
 
 bool TProjectDocument::WriteTo(const std::string& fileName) {
-    if (WriteProjectToFile(fProject, fileName))
+    if (WriteProjectToFile(fProject, fileName)) {
+        fModified = false;
         return true;
+    }
     fUi.ShowError(kSaveErrorTitle, kSaveErrorMessage + fileName);
     return false;
 }
@@ -117,7 +121,7 @@ bool TProjectDocument::WriteNewProject(const std::string& fileName) {
 }
 
 bool TProjectDocument::ConfirmClose() {
-    return !SaveEnabled() || fUi.Confirm(kExitTitle, kExitMessage);
+    return !(SaveEnabled() || fModified) || fUi.Confirm(kExitTitle, kExitMessage);
 }
 
 } // namespace brevanti

@@ -29,7 +29,9 @@ public:
 
 // The project document with its current file name and the file commands (new, open, open recent, save, save as,
 // the quick-start write, close), free of any window: the main window binds its actions to these and reacts to the
-// events. There is no "modified" flag: a project with a current file name counts as possibly changed.
+// events. Abandoning the project or closing asks while there is a current file name (it may have changed) and
+// whenever a command has changed the project since it was last created, opened or saved, so that a project that was
+// never saved is not lost without a word.
 class TProjectDocument {
 public:
     explicit TProjectDocument(IProjectDocumentUi& ui);
@@ -38,6 +40,9 @@ public:
     const TBrevantiProject& Project() const { return fProject; }
     const std::string& GetCurrentFileName() const { return fCurrentFileName; }
     bool SaveEnabled() const { return !fCurrentFileName.empty(); }
+    // Set by every command that changes the project; cleared by new, open and a successful save.
+    bool IsModified() const { return fModified; }
+    void SetModified(bool value = true) { fModified = value; }
 
     // Each returns true when it replaced the project or wrote the file.
     bool NewBlankProject();
@@ -48,7 +53,7 @@ public:
     // The quick-start wizard's write: on success the file becomes current; on failure the save error is shown
     // and the current file name is cleared.
     bool WriteNewProject(const std::string& fileName);
-    // Whether the main window may close (asks only while there is a current file name).
+    // Whether the main window may close (asks while there is a current file name or unsaved changes).
     bool ConfirmClose();
 
     // After New and a successful open: rebuild the tree and refill the lists.
@@ -73,6 +78,7 @@ private:
     IProjectDocumentUi& fUi;
     TBrevantiProject fProject;
     std::string fCurrentFileName;
+    bool fModified = false;
 };
 
 inline constexpr const char* kAbandonProjectTitle = "Abandon Current Project";

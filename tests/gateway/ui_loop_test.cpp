@@ -1,5 +1,6 @@
 #include "gateway/interval_timer.h"
 #include "gateway/ui_loop.h"
+#include "support/ui_dispatcher_contract.h"
 
 #include <gtest/gtest.h>
 
@@ -9,85 +10,26 @@
 #include <thread>
 
 using namespace brevanti;
+using namespace brevanti::test;
 using namespace std::chrono_literals;
 
-TEST(UiLoop, PostedTasksRunInOrderOnTheUiThreadOnlyWhenPumped) {
-    TUiLoop loop;
-    std::vector<int> order;
-    std::thread::id ranOn;
-    std::jthread worker([&] {
-        for (int i = 0; i < 3; ++i)
-            loop.Post([&, i] {
-                order.push_back(i);
-                ranOn = std::this_thread::get_id();
-            });
-    });
-    worker.join();
-    EXPECT_TRUE(order.empty());
-    EXPECT_TRUE(loop.PumpFor([&] { return order.size() == 3; }, 2s));
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-}
+namespace {
 
-TEST(UiLoop, InvokeRunsOnTheUiThreadAndWaitsOrRunsInlineThere) {
-    TUiLoop loop;
-    int value = 0;
-    EXPECT_TRUE(loop.Invoke([&] { value = 1; })); // inline on the UI thread
-    EXPECT_EQ(value, 1);
-
-    std::atomic<bool> returned{false};
-    std::thread::id ranOn;
-    std::jthread worker([&] {
-        loop.Invoke([&] {
-            ranOn = std::this_thread::get_id();
-            value = 2;
-        });
-        returned = true;
-    });
-    EXPECT_TRUE(loop.PumpFor([&] { return returned.load(); }, 2s));
-    EXPECT_EQ(value, 2);
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-}
-
-TEST(UiLoop, InvokeRethrowsInTheCallerWhatTheTaskThrew) {
-    TUiLoop loop;
-    std::atomic<bool> caught{false};
-    std::jthread worker([&] {
-        try {
-            loop.Invoke([] { throw std::runtime_error("boom"); });
-        } catch (const std::runtime_error& e) {
-            caught = std::string(e.what()) == "boom";
-        }
-    });
-    EXPECT_TRUE(loop.PumpFor([&] { return caught.load(); }, 2s));
-}
-
-// An owner that joins its worker from the UI thread must not deadlock on the worker's pending Invoke.
-TEST(UiLoop, AWaitingInvokeGivesUpOnStopOrShutdownWithoutRunningTheTask) {
-    for (bool byShutdown : {false, true}) {
-        SCOPED_TRACE(byShutdown ? "shutdown" : "stop requested");
-        TUiLoop loop;
-        bool ran = false;
-        std::atomic<int> result{-1};
-        std::jthread worker([&](std::stop_token stop) { result = loop.Invoke([&] { ran = true; }, stop) ? 1 : 0; });
-        // Not pumped: the task stays queued until the caller gives up.
-        std::this_thread::sleep_for(20ms);
-        if (byShutdown)
-            loop.Shutdown();
-        else
-            worker.request_stop();
-        worker.join();
-        loop.ProcessEvents();
-        EXPECT_EQ(result, 0);
-        EXPECT_FALSE(ran);
-        if (byShutdown) {
-            EXPECT_FALSE(loop.Invoke([&] { ran = true; }));
-            loop.Post([&] { ran = true; });
-            loop.ProcessEvents();
-            EXPECT_FALSE(ran);
-        }
+struct UiLoopHarness {
+    TUiLoop Loop;
+    IUiDispatcher& Dispatcher() { return Loop; }
+    bool PumpFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+        return Loop.PumpFor(predicate, timeout);
     }
-}
+    void Shutdown() { Loop.Shutdown(); }
+    void SetUnhandledExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+        Loop.SetUnhandledExceptionHandler(std::move(handler));
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(UiLoop, UiDispatcherContract, UiLoopHarness);
 
 TEST(UiLoop, PumpUntilReturnsFalseAtTheDeadlineAndExceptionsGoToTheHandler) {
     TUiLoop loop;

@@ -1,0 +1,172 @@
+// brevanti-tour: walks the main window's pages and dialogs in both themes and writes a screenshot of the screen at
+// each stop, for a person to look at (scripts/ui-tour runs it under Xvfb against brevanti-sim).
+#include "appcore/ui_texts.h"
+#include "db/dm_brevanti.h"
+#include "model/brevanti_project.h"
+#include "model/json_file.h"
+#include "model/synthetic_project.h"
+#include "ui/dialogs.h"
+#include "ui/guarded.h"
+#include "ui/help_window.h"
+#include "ui/lamp_widget.h"
+#include "ui/main_window.h"
+#include "ui/project_tree_widget.h"
+#include "ui/qt_ui_dispatcher.h"
+#include "ui/update_window.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+#include <iostream>
+
+namespace {
+
+using namespace brevanti;
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        Wait(50);
+    return condition();
+}
+
+class TTour {
+public:
+    TTour(QString folder, TfrmBrevantiMain& window, TdmBrevanti& library)
+        : fFolder(std::move(folder)), fWindow(window), fLibrary(library) {}
+
+    void Shot(const QString& name) {
+        Wait(250);
+        const QPixmap pixmap = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QString path = fFolder + "/" + QString("%1-%2.png").arg(++fCount, 2, 10, QChar('0')).arg(name);
+        pixmap.save(path);
+        std::cout << path.toStdString() << std::endl;
+    }
+
+    void Walk(const QString& theme) {
+        fWindow.Action(theme == "dark" ? texts::kDarkTheme : texts::kLightTheme)->trigger();
+        fWindow.ShowPage(TfrmBrevantiMain::TPage::pgDashboard);
+        Shot(theme + "-dashboard");
+
+        fWindow.ShowPage(TfrmBrevantiMain::TPage::pgProjectStructure);
+        TProjectTreeWidget* tree = fWindow.Tree();
+        const auto& project = fWindow.Document().Project();
+        const TDbDevice& device = project.Devices().Items(0);
+        tree->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
+        tree->expandItem(tree->currentItem());
+        Shot(theme + "-project-device");
+
+        // A device without a radio ID shows its information page first.
+        tree->SelectTreeViewItemByTagString(project.Devices().Items(9).GetDeviceUID().ToString());
+        Shot(theme + "-device-info");
+
+        tree->SelectTreeViewItemByTagString(project.Site().Buildings().Items(0).Floors().Items(0).GetUID().ToString());
+        QMenu* menu = fWindow.ContextMenuFor(TProjectItemType::pitFloor);
+        menu->popup(
+            tree->viewport()->mapToGlobal(tree->visualItemRect(tree->currentItem()).bottomLeft() + QPoint(24, 0)));
+        Shot(theme + "-floor-menu");
+        menu->hide();
+
+        tree->SelectTreeViewItemByTagString(project.Devices().Items(1).Channels().Items(1).GetUID().ToString());
+        Shot(theme + "-channel");
+
+        for (QAction* action : fWindow.menuBar()->actions()) {
+            if (action->text().remove('&') != texts::kFileMenu)
+                continue;
+            action->menu()->popup(
+                fWindow.menuBar()->mapToGlobal(fWindow.menuBar()->actionGeometry(action).bottomLeft()));
+            Shot(theme + "-file-menu");
+            action->menu()->hide();
+        }
+
+        {
+            TTextEntryDialog dialog(&fWindow, texts::kSpaceNameTitle, "Raum 0.0", texts::kNameMaxLength);
+            dialog.show();
+            Shot(theme + "-text-entry");
+        }
+        {
+            TfrmEnterRadioIdModal dialog(&fWindow);
+            dialog.SetDialogTitle(texts::kFindDeviceTitle);
+            dialog.SetRadioId(Uint32ToRadioId(0x0181A2B3));
+            dialog.show();
+            Shot(theme + "-radio-id");
+        }
+        {
+            TMessageDialog dialog(&fWindow, texts::kDeleteFloorConfirmTitle, texts::kDeleteFloorConfirmMessage, true);
+            dialog.show();
+            Shot(theme + "-confirm");
+        }
+        {
+            TUpdateWindow update(&fWindow, fWindow.Dispatcher(), fLibrary, TLibraryEndpoint{});
+            update.show();
+            Shot(theme + "-update");
+        }
+        fWindow.Action(texts::kOnlineHelp)->trigger();
+        Shot(theme + "-help");
+        fWindow.HelpWindow()->hide();
+    }
+
+private:
+    QString fFolder;
+    TfrmBrevantiMain& fWindow;
+    TdmBrevanti& fLibrary;
+    int fCount = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: brevanti-tour FOLDER GATEWAY-PORT\n";
+        return 2;
+    }
+    TBrevantiApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    // A sample project: one building of a few spaces with linked, assigned devices.
+    const std::string projectFile = (folder + "/Sample Site.bpf").toStdString();
+    {
+        TBrevantiProject project;
+        TSyntheticProjectShape shape;
+        shape.Devices = 12;
+        BuildSyntheticProject(project, shape);
+        if (!WriteProjectToFile(project, projectFile)) {
+            std::cerr << "cannot write " << projectFile << "\n";
+            return 1;
+        }
+    }
+    TMainWindowOptions options;
+    options.Ports = {argv[2]};
+    options.ListMachinePorts = false;
+    options.ProjectFile = projectFile;
+    options.PreferencesPath = (folder + "/BrevantiPreferences.txt").toStdString();
+    TfrmBrevantiMain window(std::move(options));
+    window.show();
+    if (!WaitFor([&] { return window.Lamp()->IsLit(); }, 10000))
+        std::cerr << "the gateway did not connect\n";
+    WaitFor([&] { return window.Transmitters().Count() >= 6; }, 15000);
+    WaitFor([&] { return !window.Document().GetCurrentFileName().empty(); }, 3000);
+
+    TdmBrevanti library((folder + "/unused.sdb").toStdString()); // the update window is only shown, never run
+    TTour tour(folder, window, library);
+    tour.Walk("light");
+    tour.Walk("dark");
+    // The window goes with main's scope; closing it would ask about the open project.
+    return 0;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// The fixed texts of the main window and its tree commands, character for character (some carry two blanks).
+namespace brevanti::texts {
+
+inline constexpr const char* kMainWindowTitle = "Brevanti Pro - 3.0.3.4";
+inline constexpr const char* kDatabaseErrorTitle = "Database Connection Error";
+inline constexpr const char* kDatabaseErrorMessage = "Unable to connect to the local Brevanti database.";
+inline constexpr const char* kErrorTitle = "Error";
+inline constexpr const char* kConfirmTitle = "Confirm";
+inline constexpr const char* kDescriptionLabel = "Description";
+inline constexpr const char* kEnterRadioIdTitle = "Enter Radio ID";
+inline constexpr const char* kRadioIdLabel = "Radio ID:";
+inline constexpr int kNameMaxLength = 50;
+
+// Menus and commands.
+inline constexpr const char* kFileMenu = "File";
+inline constexpr const char* kNewBlankProject = "New Blank Project";
+inline constexpr const char* kNewProjectQuickStart = "New Project Quick Start";
+inline constexpr const char* kOpenProject = "Open Project";
+inline constexpr const char* kOpenRecent = "Open Recent";
+inline constexpr const char* kSaveProject = "Save Project";
+inline constexpr const char* kSaveProjectAs = "Save Project As...";
+inline constexpr const char* kExit = "Exit";
+inline constexpr const char* kViewMenu = "View";
+inline constexpr const char* kBasicSettings = "Basic Device Settings";
+inline constexpr const char* kIntermediateSettings = "Intermediate Device Settings";
+inline constexpr const char* kAdvancedSettings = "Advanced Device Settings";
+inline constexpr const char* kMetricUnits = "Metric Units";
+inline constexpr const char* kDarkTheme = "Dark Theme";
+inline constexpr const char* kLightTheme = "Light Theme";
+inline constexpr const char* kToolsMenu = "Tools";
+inline constexpr const char* kUpdateDatabase = "Update Database";
+inline constexpr const char* kHelpMenu = "Help";
+inline constexpr const char* kOnlineHelp = "Online Help";
+
+// Pages and work tabs.
+inline constexpr const char* kDashboardPage = "Dashboard";
+inline constexpr const char* kProjectStructurePage = "Project Structure";
+inline constexpr const char* kProjectDeviceTypesTab = "Project Device Types";
+inline constexpr const char* kDiscoveredControllersTab = "Discovered Controllers";
+inline constexpr const char* kDeviceInfoTab = "Device Info";
+inline constexpr const char* kDeviceLinksTab = "Device Links";
+inline constexpr const char* kSettingsTab = "Settings";
+inline constexpr const char* kControlPointsTab = "Control Points";
+inline constexpr const char* kManage = "Manage";
+inline constexpr const char* kIdentify = "Identify";
+inline constexpr const char* kFindRefresh = "Find/Refresh";
+
+// Tree context menus.
+inline constexpr const char* kRenameSite = "Rename Site";
+inline constexpr const char* kAddBuilding = "Add Building";
+inline constexpr const char* kFindDevice = "Find Device in Project Browser";
+inline constexpr const char* kRenameBuilding = "Rename Building";
+inline constexpr const char* kAddFloor = "Add Floor";
+inline constexpr const char* kDeleteBuilding = "Delete Building";
+inline constexpr const char* kRenameFloor = "Rename Floor";
+inline constexpr const char* kAddSpace = "Add Space";
+inline constexpr const char* kPasteSpace = "Paste Space";
+inline constexpr const char* kDeleteFloor = "Delete Floor";
+inline constexpr const char* kCopySpace = "Copy Space";
+inline constexpr const char* kRenameSpace = "Rename Space";
+inline constexpr const char* kAddZone = "Add Zone";
+inline constexpr const char* kDeleteSpace = "Delete Space";
+inline constexpr const char* kRenameZone = "Rename Zone";
+inline constexpr const char* kAddControlPoint = "Add Control Point";
+inline constexpr const char* kDeleteZone = "Delete Zone";
+inline constexpr const char* kRenameControlPoint = "Rename Control Point";
+inline constexpr const char* kRemoveAssociation = "Remove Association to Channel";
+inline constexpr const char* kDeleteControlPoint = "Delete Control Point";
+inline constexpr const char* kIdentifyDevice = "Identify Device";
+inline constexpr const char* kRemoveAllLinks = "Remove All Links to Device";
+inline constexpr const char* kDownloadLinks = "Download Links";
+inline constexpr const char* kDownloadSettings = "Download Settings";
+inline constexpr const char* kRestoreDefaults = "Restore Default Settings";
+inline constexpr const char* kUploadLinksAndSettings = "Upload Links and Settings";
+inline constexpr const char* kDuplicateSettings = "Duplicate Device Settings";
+inline constexpr const char* kSendLearn = "Send Learn Command";
+inline constexpr const char* kDeleteDevice = "Delete Device";
+
+// Name dialogs (title) and their failures (title / message).
+inline constexpr const char* kSiteNameTitle = "Site Name";
+inline constexpr const char* kAddBuildingTitle = "Add Building";
+inline constexpr const char* kBuildingNameTitle = "Building Name";
+inline constexpr const char* kAddFloorTitle = "Add Floor";
+inline constexpr const char* kFloorNameTitle = "Floor Name";
+inline constexpr const char* kAddSpaceTitle = "Add Space";
+inline constexpr const char* kSpaceNameTitle = "Space Name";
+inline constexpr const char* kAddZoneTitle = "Add Lighting Zone";
+inline constexpr const char* kZoneNameTitle = "Lighting Zone Name";
+inline constexpr const char* kAddControlPointTitle = "Add Control Point";
+inline constexpr const char* kControlPointNameTitle = "Control Point Name";
+inline constexpr const char* kFindDeviceTitle = "Find Device By Radio ID";
+
+inline constexpr const char* kCreateBuildingFailTitle = "Unable to Create Building";
+inline constexpr const char* kCreateBuildingFailMessage = "The building name specified is invalid or already in use.";
+inline constexpr const char* kRenameBuildingFailTitle = "Unable to Rename Building";
+inline constexpr const char* kRenameBuildingFailMessage =
+    "The new building name specified is invalid or already in use.";
+inline constexpr const char* kCreateFloorFailTitle = "Unable to Create Floor";
+inline constexpr const char* kCreateFloorFailMessage = "The floor name specified is invalid or already in use.";
+inline constexpr const char* kRenameFloorFailTitle = "Unable to Rename Floor";
+inline constexpr const char* kRenameFloorFailMessage = "The new floor name specified is invalid or already in use.";
+inline constexpr const char* kCreateSpaceFailTitle = "Unable to Create Space";
+inline constexpr const char* kCreateSpaceFailMessage = "The space name specified is invalid or already in use.";
+inline constexpr const char* kRenameSpaceFailTitle = "Unable to Rename Space";
+inline constexpr const char* kRenameSpaceFailMessage = "The new space name specified is invalid or already in use.";
+inline constexpr const char* kCreateZoneFailTitle = "Unable to Create Zone";
+inline constexpr const char* kCreateZoneFailMessage = "The zone name specified is invalid or already in use.";
+inline constexpr const char* kRenameZoneFailTitle = "Unable to Rename Zone";
+inline constexpr const char* kRenameZoneFailMessage = "The new zone name specified is invalid or already in use.";
+inline constexpr const char* kCreateControlPointFailTitle = "Unable to Create Control Point";
+inline constexpr const char* kCreateControlPointFailMessage =
+    "The control point name specified is invalid or already in use.";
+inline constexpr const char* kRenameControlPointFailTitle = "Unable to Rename Control Point";
+inline constexpr const char* kRenameControlPointFailMessage =
+    "The new control point name specified is invalid or already in use.";
+inline constexpr const char* kPasteSpaceFailTitle = "Unable to Paste Space";
+inline constexpr const char* kPasteSpaceFailMessage =
+    "An error was encountered attempting to paste a copy of the space to this floor";
+inline constexpr const char* kDeleteBuildingConfirmTitle = "Delete Building";
+inline constexpr const char* kDeleteBuildingConfirmMessage =
+    "Please confirm that you want to delete this building and all of its floors, spaces and devices";
+inline constexpr const char* kDeleteFloorConfirmTitle = "Delete Floor";
+inline constexpr const char* kDeleteFloorConfirmMessage =
+    "Please confirm that you want to delete this floor and all of its spaces, zones and devices";
+inline constexpr const char* kDuplicateRadioIdTitle = "Duplicate Radio ID";
+inline constexpr const char* kDuplicateRadioIdMessage = "The radio ID entered is already assigned to another device";
+
+// Status line feedback of "Find Device" when nothing matches.
+inline constexpr const char* kFindDeviceNotFound = "No device in the project has the radio ID ";
+
+inline constexpr const char* kDeviceTypeVersionPrefix = " (Version ";
+
+} // namespace brevanti::texts

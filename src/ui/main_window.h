@@ -1,0 +1,181 @@
+#pragma once
+
+#include "appcore/main_window_dialogs.h"
+#include "appcore/project_commands.h"
+#include "appcore/project_tree.h"
+#include "appcore/user_preferences.h"
+#include "db/library_fetch.h"
+#include "gateway/transmitter_list.h"
+#include "model/project_devices.h"
+#include "model/project_document.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidgetItem;
+
+namespace brevanti {
+
+class TQtUiDispatcher;
+class TQtMainWindowDialogs;
+class TEnOceanSerialInterface;
+class TGatewayConnectionController;
+class TEnOceanMessageMonitor;
+class TdmBrevanti;
+class TLampWidget;
+class TPieChartWidget;
+class TProjectTreeWidget;
+class TDragSourceList;
+class THelpWindow;
+class ISerialPort;
+
+struct TMainWindowOptions {
+    // Ports searched before the machine's own serial ports (a pseudo-terminal is not listed among them).
+    std::vector<std::string> Ports;
+    // Whether the machine's serial ports are searched too.
+    bool ListMachinePorts = true;
+    // A project to open once the window is up.
+    std::string ProjectFile;
+    // Scripted dialogs for tests; none: the real ones.
+    IMainWindowDialogs* Dialogs = nullptr;
+    // The library file; empty: the working folder's.
+    std::string LibraryPath;
+    // The preferences file; empty: the working folder's.
+    std::string PreferencesPath;
+    TLibraryEndpoint LibraryEndpoint;
+    // Whether the gateway search starts (tests of the frame alone leave it off).
+    bool StartGateway = true;
+};
+
+// The main window: the project document and its tree, the gateway with its lamp, the dashboard, the preferences.
+class TfrmBrevantiMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmBrevantiMain(TMainWindowOptions options = {});
+    ~TfrmBrevantiMain() override;
+
+    enum class TPage { pgDashboard, pgEmpty, pgProjectStructure };
+
+    // --- state the tests and the tour look at
+    TProjectDocument& Document() { return *fDocument; }
+    TProjectCommands& Commands() { return *fCommands; }
+    TBrevantiUserPreferences& Preferences() { return fPreferences; }
+    TEnOceanTransmitterList& Transmitters() { return fTransmitters; }
+    TDbDevices& DiscoveredControllers() { return fDiscovered; }
+    TGatewayConnectionController* Controller() const { return fController.get(); }
+    TQtUiDispatcher& Dispatcher() const { return *fDispatcher; }
+    TProjectTreeWidget* Tree() const { return fTree; }
+    QTabWidget* WorkTabs() const { return fWorkTabs; }
+    QStackedWidget* Pages() const { return fPages; }
+    TPieChartWidget* RorgChart() const { return fRorgChart; }
+    TPieChartWidget* SignalChart() const { return fSignalChart; }
+    TLampWidget* Lamp() const { return fLamp; }
+    QLabel* StatusText() const { return fStatusText; }
+    TDragSourceList* DeviceTypesList() const { return fDeviceTypes; }
+    THelpWindow* HelpWindow() const { return fHelp; }
+    QAction* Action(const std::string& text) const;
+    QMenu* RecentMenu() const { return fRecentMenu; }
+    const std::array<QAction*, kRecentProjectsMax>& RecentActions() const { return fRecentActions; }
+    QMenu* ContextMenuFor(TProjectItemType type) const;
+    bool DatabaseConnected() const { return fDatabaseConnected; }
+    bool UpdateRunning() const { return fUpdateRunning; }
+
+    // --- commands (each goes through the guarded runner)
+    void ShowPage(TPage page);
+    TPage CurrentPage() const;
+    void SetUserLevel(TDbUserLevel level);
+    void ToggleMetric();
+    void SetDarkTheme(bool dark);
+    void OpenRecent(int index);
+    // Runs the tree command on the selected node (menus, shortcuts).
+    void RunTreeCommand(const std::string& command);
+    // The drop of a dragged item on a tree node.
+    void HandleDrop(TDropSource source, const std::string& uid, const TTreeNodeRef& target);
+    // Rebuilds the tree keeping the expansion, adding the tags given, then selects a node.
+    void RebuildTree(const std::vector<std::string>& expand = {}, const std::string& select = {});
+    // Redraws both charts from the transmitter list (the message event does it while the dashboard is in front).
+    void RefreshCharts();
+    // The kind of the selected node (pitNone without one).
+    TProjectItemType SelectedItemType() const;
+    // Refills "Project Device Types" from the project's default devices (after open, new, a type editor change).
+    void FillDeviceTypes();
+    // Runs "Update Database" with its modal window.
+    void UpdateDatabase();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    QWidget* CreateDashboardPage();
+    QWidget* CreateProjectPage();
+    void CreateContextMenus();
+    void StartGateway();
+    void ShutdownGateway();
+    void SetStatesUI();
+    void ApplyTheme();
+    void SavePreferences();
+    void RefreshRecentMenu();
+    void FillDiscovered();
+    void FilterList(QWidget* list, const QString& text);
+    void SetWorkTabs(const TWorkTabVisibility& tabs);
+    void OnSelectionChanged();
+    void ShowDeviceInfo();
+    void OnTreeContextMenu(const QPoint& pos);
+    void OnMonitorMessages();
+    void UpdateGatewayIndication();
+    void Apply(const TCommandOutcome& outcome);
+    QAction* AddAction(const char* text, const QKeySequence& shortcut, std::function<void()> run);
+
+    TMainWindowOptions fOptions;
+    std::unique_ptr<TQtUiDispatcher> fDispatcher;
+    std::unique_ptr<TQtMainWindowDialogs> fOwnDialogs;
+    IMainWindowDialogs* fDialogs;
+    std::string fPreferencesPath;
+    TBrevantiUserPreferences fPreferences;
+    std::unique_ptr<TProjectDocument> fDocument;
+    std::unique_ptr<TProjectCommands> fCommands;
+    std::unique_ptr<TdmBrevanti> fLibrary;
+    bool fDatabaseConnected = false;
+    bool fUpdateRunning = false;
+    std::unique_ptr<TEnOceanSerialInterface> fGateway;
+    std::unique_ptr<TGatewayConnectionController> fController;
+    std::unique_ptr<TEnOceanMessageMonitor> fMonitor;
+    TEnOceanTransmitterList fTransmitters;
+    TDbDevices fDiscovered;
+    std::string fSelectedDeviceUid; // the device the device tabs show, looked up again on every use
+
+    std::vector<QAction*> fActions;
+    QMenu* fRecentMenu = nullptr;
+    std::array<QAction*, kRecentProjectsMax> fRecentActions{};
+    std::array<QMenu*, 7> fContextMenus{};
+    QStackedWidget* fPages = nullptr;
+    TProjectTreeWidget* fTree = nullptr;
+    QTabWidget* fWorkTabs = nullptr;
+    std::array<QWidget*, 6> fTabPages{};
+    TDragSourceList* fDeviceTypes = nullptr;
+    TDragSourceList* fDiscoveredList = nullptr;
+    QLabel* fDeviceInfo = nullptr;
+    QLabel* fSettingsInfo = nullptr;
+    QLabel* fLinksInfo = nullptr;
+    QLabel* fControlPointsInfo = nullptr;
+    TPieChartWidget* fRorgChart = nullptr;
+    TPieChartWidget* fSignalChart = nullptr;
+    TLampWidget* fLamp = nullptr;
+    QLabel* fStatusText = nullptr;
+    THelpWindow* fHelp = nullptr;
+};
+
+} // namespace brevanti
