@@ -17,6 +17,7 @@
 #include "ui/pie_chart_widget.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/settings_tab.h"
 #include "ui/theme.h"
 #include "ui/update_window.h"
 
@@ -351,7 +352,12 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
                                         {kIdentify, kFindRefresh});
     fTabPages[tabDeviceInfo] = infoPage(fDeviceInfo, kDeviceInfoTab);
     fTabPages[tabDeviceLinks] = infoPage(fLinksInfo, kDeviceLinksTab);
-    fTabPages[tabSettings] = infoPage(fSettingsInfo, kSettingsTab);
+    fSettingsTab = new TSettingsTab(*fDocument, *fDialogs, fPreferences);
+    fSettingsTab->OnSettingApplied = [this](const std::string& status) {
+        statusBar()->showMessage(Q(status), 8000);
+        SetStatesUI();
+    };
+    fTabPages[tabSettings] = fSettingsTab;
     fTabPages[tabControlPoints] = infoPage(fControlPointsInfo, kControlPointsTab);
     const char* names[] = {kProjectDeviceTypesTab, kDiscoveredControllersTab, kDeviceInfoTab, kDeviceLinksTab,
                            kSettingsTab,           kControlPointsTab};
@@ -581,12 +587,14 @@ void TfrmBrevantiMain::SetUserLevel(TDbUserLevel level) {
         return;
     }
     fPreferences.UserLevel = level;
+    fSettingsTab->Refill();
     SetStatesUI();
     SavePreferences();
 }
 
 void TfrmBrevantiMain::ToggleMetric() {
     fPreferences.UseMetric = !fPreferences.UseMetric;
+    fSettingsTab->RedrawSelected();
     SavePreferences();
     SetStatesUI();
 }
@@ -691,7 +699,7 @@ void TfrmBrevantiMain::OnSelectionChanged() {
     if (item == nullptr) {
         fSelectedDeviceUid.clear();
         SetWorkTabs(WorkTabsWithoutSelection());
-        fDeviceInfo->clear();
+        ShowDeviceInfo();
         fWorkTabs->setCurrentIndex(tabDeviceTypes);
         SetStatesUI();
         return;
@@ -717,6 +725,8 @@ void TfrmBrevantiMain::OnSelectionChanged() {
         const TDbDevice* device = fDocument->Project().Devices().DeviceByUID(*UidOfTag(ref.Tag));
         const bool toSettings = device && device->GetBaseRadioId() != kNoRadioId && device->HasSettings();
         fWorkTabs->setCurrentIndex(toSettings ? tabSettings : tabDeviceInfo);
+    } else {
+        ShowDeviceInfo();
     }
     SetStatesUI();
 }
@@ -724,10 +734,13 @@ void TfrmBrevantiMain::OnSelectionChanged() {
 void TfrmBrevantiMain::ShowDeviceInfo() {
     // Looked up again by UID on every use: a device deleted meanwhile shows nothing and can be edited by nothing.
     const auto uid = UidOfTag(fSelectedDeviceUid);
+    // The settings list is filled again only for another device, so a rebuild keeps the setting being edited.
+    const std::string deviceUid = uid ? uid->ToString() : std::string();
+    if (fSettingsTab->DeviceUid() != deviceUid)
+        fSettingsTab->ShowDevice(deviceUid);
     const TDbDevice* device = uid ? fDocument->Project().Devices().DeviceByUID(*uid) : nullptr;
     if (device == nullptr) {
         fDeviceInfo->clear();
-        fSettingsInfo->clear();
         return;
     }
     const TPhysicalSpace* space = fDocument->Project().Site().PhysicalSpaceByUID(device->GetSpaceUID());
@@ -743,8 +756,6 @@ void TfrmBrevantiMain::ShowDeviceInfo() {
     row("Channels", std::to_string(device->Channels().Count()));
     html += "</table>";
     fDeviceInfo->setText(html);
-    fSettingsInfo->setText(device->HasSettings() ? "Settings of " + Q(device->GetDeviceDescription()).toHtmlEscaped()
-                                                 : QString());
 }
 
 void TfrmBrevantiMain::OnTreeContextMenu(const QPoint& pos) {

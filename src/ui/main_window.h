@@ -37,6 +37,7 @@ class TLampWidget;
 class TPieChartWidget;
 class TProjectTreeWidget;
 class TDragSourceList;
+class TSettingsTab;
 class THelpWindow;
 class ISerialPort;
 
@@ -83,6 +84,7 @@ public:
     TLampWidget* Lamp() const { return fLamp; }
     QLabel* StatusText() const { return fStatusText; }
     TDragSourceList* DeviceTypesList() const { return fDeviceTypes; }
+    TSettingsTab* SettingsTab() const { return fSettingsTab; }
     THelpWindow* HelpWindow() const { return fHelp; }
     QAction* Action(const std::string& text) const;
     QMenu* RecentMenu() const { return fRecentMenu; }
@@ -167,7 +169,7 @@ private:
     TDragSourceList* fDeviceTypes = nullptr;
     TDragSourceList* fDiscoveredList = nullptr;
     QLabel* fDeviceInfo = nullptr;
-    QLabel* fSettingsInfo = nullptr;
+    TSettingsTab* fSettingsTab = nullptr;
     QLabel* fLinksInfo = nullptr;
     QLabel* fControlPointsInfo = nullptr;
     TPieChartWidget* fRorgChart = nullptr;
