@@ -12,15 +12,19 @@
 #include "ui/pie_chart_widget.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/settings_tab.h"
 #include "ui_test_app.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -235,6 +239,46 @@ TEST_F(MainWindow, DeletingTheShownDeviceClearsItsTabsAndFindSelectsByRadioId) {
     for (int tab : {2, 3, 4, 5})
         EXPECT_FALSE(tabs->isTabVisible(tab)) << tab;
     EXPECT_TRUE(window->Document().IsModified());
+    fDialogs.Confirmations = {true};
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, TheSettingsTabFollowsTheSelectedDeviceTheLevelAndTheUnits) {
+    const std::string file = fFolder.File("site.bpf");
+    {
+        TBrevantiProject project;
+        BuildSyntheticProject(project, TSyntheticProjectShape{});
+        ASSERT_TRUE(WriteProjectToFile(project, file));
+    }
+    TMainWindowOptions options;
+    options.ProjectFile = file;
+    auto window = Open(options);
+    ASSERT_TRUE(PumpUntil([&] { return window->Document().GetCurrentFileName() == file; }, 2s));
+    window->SetUserLevel(TDbUserLevel::ulvBasic);
+    const TDbDevice& device = window->Document().Project().Devices().Items(0);
+    ASSERT_TRUE(device.HasSettings());
+    window->Tree()->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
+    EXPECT_EQ(window->WorkTabs()->currentIndex(), 4);
+    TSettingsTab* tab = window->SettingsTab();
+    auto listed = [&](const char* name) { return !tab->List()->findItems(name, Qt::MatchExactly).isEmpty(); };
+    EXPECT_TRUE(listed("Offset"));
+    EXPECT_FALSE(listed("Groups")) << "an advanced setting at the basic level";
+    window->SetUserLevel(TDbUserLevel::ulvAdvanced);
+    EXPECT_TRUE(listed("Groups"));
+
+    const QList<QListWidgetItem*> offset = tab->List()->findItems("Offset", Qt::MatchExactly);
+    tab->List()->setCurrentItem(offset.first());
+    const QString imperial = tab->NumberDefault()->text();
+    window->ToggleMetric();
+    EXPECT_NE(tab->NumberDefault()->text(), imperial);
+    EXPECT_TRUE(tab->NumberDefault()->text().endsWith(" C"));
+    tab->UseDefaultButton()->click();
+    tab->Apply();
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), texts::kSettingSavedStatus);
+    EXPECT_TRUE(window->windowTitle().contains('*'));
+
+    window->RunTreeCommand(texts::kDeleteDevice);
+    EXPECT_EQ(tab->List()->count(), 0);
     fDialogs.Confirmations = {true};
     EXPECT_TRUE(window->close());
 }
