@@ -123,6 +123,8 @@ TSettingsTab::TSettingsTab(TProjectDocument& document, IMainWindowDialogs& dialo
     fList->setAccessibleName(kSettingsTab);
     fList->setItemDelegate(new TSettingsListDelegate(fList));
     fList->setUniformItemSizes(false);
+    fList->setMinimumWidth(200);
+    fList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     leftLayout->addWidget(fSearch);
     leftLayout->addWidget(fList, 1);
     splitter->addWidget(left);
@@ -135,12 +137,13 @@ TSettingsTab::TSettingsTab(TProjectDocument& document, IMainWindowDialogs& dialo
     fDescription = new QPlainTextEdit;
     fDescription->setReadOnly(true);
     fDescription->setAccessibleName(kDescriptionLabel);
-    fDescription->setMaximumHeight(110);
+    fDescription->setMaximumHeight(90);
     rightLayout->addWidget(fDescription);
-    rightLayout->addStretch(1);
     splitter->addWidget(right);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setSizes({240, 360});
+    splitter->setChildrenCollapsible(false);
 
     auto applyButton = [this] {
         auto* button = new QPushButton(kApplyButton);
