@@ -130,6 +130,10 @@ inline constexpr const char* kDuplicateRadioIdMessage = "The radio ID entered is
 // Status line feedback of "Find Device" when nothing matches.
 inline constexpr const char* kFindDeviceNotFound = "No device in the project has the radio ID ";
 
+inline constexpr const char* kResetSettingsConfirmTitle = "Reset All Device Settings";
+inline constexpr const char* kResetSettingsConfirmMessage =
+    "Please confirm that you want to reset ALL device settings to their default values";
+
 // The "Settings" tab.
 inline constexpr const char* kInvalidSettingTitle = "Invalid Setting Value";
 inline constexpr const char* kInvalidSettingMessage = "The numeric setting entered is invalid";

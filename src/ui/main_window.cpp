@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "appcore/dashboard_slices.h"
+#include "appcore/device_commands.h"
 #include "appcore/ui_texts.h"
 #include "db/dm_brevanti.h"
 #include "db/shipped_library.h"
@@ -470,10 +471,35 @@ QMenu* TfrmBrevantiMain::ContextMenuFor(TProjectItemType type) const {
         else if (text == kRemoveAssociation)
             action->setEnabled(fCommands->RemoveAssociationEnabled(tag));
         else if (index == menuDevice)
-            // The radio commands of a device come with the device-level windows; removing it works now.
-            action->setEnabled(text == kDeleteDevice);
+            action->setEnabled(DeviceCommandEnabled(text, tag));
     }
     return menu;
+}
+
+bool TfrmBrevantiMain::DeviceCommandEnabled(const std::string& command, const std::string& tag) const {
+    const auto uid = UidOfTag(tag);
+    const TDbDevices& devices = fDocument->Project().Devices();
+    const TDbDevice* device = uid ? devices.DeviceByUID(*uid) : nullptr;
+    if (device == nullptr)
+        return false;
+    const bool connected = fController && fController->GetLamp() == TGatewayLamp::glOn;
+    const TDeviceCommandStates states = DeviceCommandStatesFor(devices, *device, connected);
+    // The transfer windows plug in through one seam; without it their entries stay disabled.
+    const bool transfers = static_cast<bool>(fOptions.TransferWorkflow);
+    if (command == kRemoveAllLinks)
+        return states.RemoveAllLinks;
+    if (command == kRestoreDefaults)
+        return states.RestoreDefaultSettings;
+    if (command == kDeleteDevice)
+        return states.DeleteDevice;
+    if (command == kUploadLinksAndSettings)
+        return transfers && states.UploadLinksAndSettings;
+    if (command == kDownloadSettings)
+        return transfers && states.DownloadSettings;
+    if (command == kDownloadLinks)
+        return transfers && states.DownloadLinks;
+    // Identify, learn and settings duplication have no window yet.
+    return false;
 }
 
 void TfrmBrevantiMain::StartGateway() {
@@ -828,7 +854,19 @@ void TfrmBrevantiMain::RunTreeCommand(const std::string& command) {
         outcome = c.DeleteControlPoint(tag);
     else if (command == kDeleteDevice)
         outcome = c.DeleteDevice(tag);
-    else
+    else if (command == kRemoveAllLinks)
+        outcome = c.RemoveAllLinksToDevice(tag);
+    else if (command == kRestoreDefaults) {
+        outcome = c.RestoreDefaultSettings(tag);
+        if (outcome.ModelChanged)
+            fSettingsTab->RefillKeepingSelection();
+    } else if ((command == kUploadLinksAndSettings || command == kDownloadSettings || command == kDownloadLinks) &&
+               fOptions.TransferWorkflow && DeviceCommandEnabled(command, tag)) {
+        fOptions.TransferWorkflow(command, tag);
+        fSettingsTab->RefillKeepingSelection();
+        outcome.Rebuild = command == kDownloadLinks;
+        outcome.Select = command == kDownloadLinks ? tag : std::string();
+    } else
         return;
     Apply(outcome);
 }

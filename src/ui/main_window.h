@@ -55,6 +55,8 @@ struct TMainWindowOptions {
     // The preferences file; empty: the working folder's.
     std::string PreferencesPath;
     TLibraryEndpoint LibraryEndpoint;
+    // The upload and download windows of a device, by command text and device tag; none: those entries are disabled.
+    std::function<void(const std::string& command, const std::string& deviceTag)> TransferWorkflow;
     // Whether the gateway search starts (tests of the frame alone leave it off).
     bool StartGateway = true;
 };
@@ -90,6 +92,8 @@ public:
     QMenu* RecentMenu() const { return fRecentMenu; }
     const std::array<QAction*, kRecentProjectsMax>& RecentActions() const { return fRecentActions; }
     QMenu* ContextMenuFor(TProjectItemType type) const;
+    // Whether the device menu's command can run for the device with the tag.
+    bool DeviceCommandEnabled(const std::string& command, const std::string& tag) const;
     bool DatabaseConnected() const { return fDatabaseConnected; }
     bool UpdateRunning() const { return fUpdateRunning; }
 

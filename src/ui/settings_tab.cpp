@@ -315,6 +315,14 @@ void TSettingsTab::Refill() {
     ShowNone();
 }
 
+void TSettingsTab::RefillKeepingSelection() {
+    const QListWidgetItem* item = fList->currentItem();
+    const std::string selected = item ? item->data(kSettingUidRole).toString().toStdString() : std::string();
+    Refill();
+    if (!selected.empty())
+        SelectSetting(selected);
+}
+
 void TSettingsTab::FilterList(const QString& text) {
     // A header stays while any of its settings shows.
     QListWidgetItem* header = nullptr;

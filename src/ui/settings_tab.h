@@ -38,6 +38,8 @@ public:
     void ShowDevice(const std::string& deviceUid);
     // Fills the list again for the same device (user level changed, settings downloaded or restored).
     void Refill();
+    // Fills the list again and shows the setting that was being edited, when it is still listed.
+    void RefillKeepingSelection();
     // Shows the selected setting again (units changed, Escape).
     void RedrawSelected();
     // Selects the setting's entry and shows its page; false when it is not listed.

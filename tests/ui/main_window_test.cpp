@@ -19,10 +19,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -255,7 +255,7 @@ TEST_F(MainWindow, TheSettingsTabFollowsTheSelectedDeviceTheLevelAndTheUnits) {
     auto window = Open(options);
     ASSERT_TRUE(PumpUntil([&] { return window->Document().GetCurrentFileName() == file; }, 2s));
     window->SetUserLevel(TDbUserLevel::ulvBasic);
-    const TDbDevice& device = window->Document().Project().Devices().Items(0);
+    TDbDevice& device = window->Document().Project().Devices().Items(0);
     ASSERT_TRUE(device.HasSettings());
     window->Tree()->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
     EXPECT_EQ(window->WorkTabs()->currentIndex(), 4);
@@ -276,6 +276,35 @@ TEST_F(MainWindow, TheSettingsTabFollowsTheSelectedDeviceTheLevelAndTheUnits) {
     tab->Apply();
     EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), texts::kSettingSavedStatus);
     EXPECT_TRUE(window->windowTitle().contains('*'));
+
+    // The device menu follows the rules; the transfer entries wait for their windows.
+    const std::string tag = device.GetDeviceUID().ToString();
+    QMenu* menu = window->ContextMenuFor(window->SelectedItemType());
+    std::vector<std::string> enabled;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabled.push_back(action->text().toStdString());
+    std::vector<std::string> expected;
+    if (window->Document().Project().Devices().DeviceIsLinked(device.GetDeviceUID()))
+        expected.push_back(texts::kRemoveAllLinks);
+    expected.insert(expected.end(), {texts::kRestoreDefaults, texts::kDeleteDevice});
+    EXPECT_EQ(enabled, expected);
+
+    // Restoring the defaults asks first, and the setting being edited stays in front with its new value.
+    const std::string edited = tab->EditedSettingUid();
+    TProjectDeviceSetting& level = device.Channels().Items(0).Settings().Items(0);
+    EXPECT_NE(level.GetValue(), level.ParameterInstance().GetParameterDefault());
+    fDialogs.Confirmations = {true};
+    window->RunTreeCommand(texts::kRestoreDefaults);
+    EXPECT_EQ(level.GetValue(), level.ParameterInstance().GetParameterDefault());
+    EXPECT_EQ(tab->EditedSettingUid(), edited);
+    EXPECT_FALSE(tab->List()->currentItem()->font().bold());
+
+    if (window->DeviceCommandEnabled(texts::kRemoveAllLinks, tag)) {
+        window->RunTreeCommand(texts::kRemoveAllLinks);
+        EXPECT_FALSE(window->Document().Project().Devices().DeviceIsLinked(device.GetDeviceUID()));
+        EXPECT_EQ(window->Tree()->currentItem()->data(0, kTagRole).toString().toStdString(), tag);
+    }
 
     window->RunTreeCommand(texts::kDeleteDevice);
     EXPECT_EQ(tab->List()->count(), 0);
