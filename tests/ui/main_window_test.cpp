@@ -105,6 +105,9 @@ TEST_F(MainWindow, TheFrameHasItsTitleMenusAndShortcutsAndStartsOnTheDashboard) 
     EXPECT_EQ(window->StatusText()->text().toStdString(), kGatewayStatusNotConnected);
     EXPECT_FALSE(window->Lamp()->IsLit());
     EXPECT_EQ(window->RorgChart()->Slices(), (std::vector<TChartSlice>{{"No Data", 0, 0xFF909090}}));
+    // Nothing to lose: Exit closes at once.
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(fDialogs.Shown.empty());
 }
 
 TEST_F(MainWindow, PreferencesSetTheStartAndOnlyRealChangesAreWritten) {
@@ -184,7 +187,19 @@ TEST_F(MainWindow, TreeCommandsRebuildTheTreeExpandTheNewPathAndGuardUnsavedWork
     window->RunTreeCommand(texts::kPasteSpace);
     ASSERT_NE(ItemByText(tree, "Room 1(1)"), nullptr);
 
-    // New asks before the never-saved changes go; "Cancel" keeps them.
+    // Save As names the file on the site node and clears the modified mark.
+    const std::string file = fFolder.File("B.bpf");
+    fDialogs.Files = {file};
+    window->Action("Save Project As...")->trigger();
+    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "New Project Site  (B.bpf)");
+    EXPECT_FALSE(window->windowTitle().startsWith('*'));
+    EXPECT_TRUE(window->Action("Save Project")->isEnabled());
+    tree->setCurrentItem(ItemByText(tree, "Zone 1"));
+    fDialogs.Texts = {"Nord"};
+    window->RunTreeCommand(texts::kRenameZone);
+    ASSERT_NE(ItemByText(tree, "Nord"), nullptr);
+
+    // New asks before the unsaved changes go; "Cancel" keeps them.
     fDialogs.Shown.clear();
     fDialogs.Confirmations = {false};
     window->Action("New Blank Project")->trigger();
