@@ -134,6 +134,11 @@ inline constexpr const char* kResetSettingsConfirmTitle = "Reset All Device Sett
 inline constexpr const char* kResetSettingsConfirmMessage =
     "Please confirm that you want to reset ALL device settings to their default values";
 
+// The "Device Info" tab.
+inline constexpr const char* kRadioIdPrefix = "Radio ID:  ";
+inline constexpr const char* kRadioIdUnknown = "Unknown";
+inline constexpr const char* kEnterRadioIdLabel = "Enter Radio ID:";
+
 // The "Settings" tab.
 inline constexpr const char* kInvalidSettingTitle = "Invalid Setting Value";
 inline constexpr const char* kInvalidSettingMessage = "The numeric setting entered is invalid";

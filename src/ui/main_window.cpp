@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -352,6 +353,32 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
     fTabPages[tabDiscovered] = listPage(fDiscoveredList, TDropSource::dsDiscoveredController, kDiscoveredControllersTab,
                                         {kIdentify, kFindRefresh});
     fTabPages[tabDeviceInfo] = infoPage(fDeviceInfo, kDeviceInfoTab);
+    {
+        // Manual radio-ID entry under the summary: hexadecimal only, "Apply" at eight digits.
+        auto* layout = static_cast<QVBoxLayout*>(fTabPages[tabDeviceInfo]->layout());
+        layout->setStretch(0, 0);
+        fRadioIdLabel = new QLabel;
+        layout->addWidget(fRadioIdLabel);
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(kEnterRadioIdLabel));
+        fRadioIdEdit = new QLineEdit;
+        fRadioIdEdit->setMaxLength(8);
+        fRadioIdEdit->setAccessibleName(kEnterRadioIdLabel);
+        fRadioIdEdit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), fRadioIdEdit));
+        fRadioIdApply = new QPushButton(kApplyButton);
+        row->addWidget(fRadioIdEdit);
+        row->addWidget(fRadioIdApply);
+        row->addStretch(1);
+        layout->addLayout(row);
+        layout->addStretch(1);
+        connect(fRadioIdEdit, &QLineEdit::inputRejected, this, [this] { RunCommand([&] { fDialogs->Beep(); }); });
+        connect(fRadioIdEdit, &QLineEdit::textChanged, this,
+                [this] { fRadioIdApply->setEnabled(fRadioIdEdit->text().size() == 8); });
+        connect(fRadioIdEdit, &QLineEdit::returnPressed, this, [this] { RunCommand([&] { ApplyManualRadioId(); }); });
+        connect(fRadioIdApply, &QPushButton::clicked, this, [this] { RunCommand([&] { ApplyManualRadioId(); }); });
+        fRadioIdApply->setEnabled(false);
+    }
     fTabPages[tabDeviceLinks] = infoPage(fLinksInfo, kDeviceLinksTab);
     fSettingsTab = new TSettingsTab(*fDocument, *fDialogs, fPreferences);
     fSettingsTab->OnSettingApplied = [this](const std::string& status) {
@@ -767,8 +794,14 @@ void TfrmBrevantiMain::ShowDeviceInfo() {
     const TDbDevice* device = uid ? fDocument->Project().Devices().DeviceByUID(*uid) : nullptr;
     if (device == nullptr) {
         fDeviceInfo->clear();
+        fRadioIdLabel->clear();
+        fRadioIdEdit->clear();
         return;
     }
+    const bool known = device->GetBaseRadioId() != kNoRadioId;
+    fRadioIdLabel->setText(QString(kRadioIdPrefix) +
+                           (known ? Q(RadioIdToString(device->GetBaseRadioId())) : QString(kRadioIdUnknown)));
+    fRadioIdEdit->setText(known ? Q(RadioIdToString(device->GetBaseRadioId())) : QString());
     const TPhysicalSpace* space = fDocument->Project().Site().PhysicalSpaceByUID(device->GetSpaceUID());
     QString html = "<table cellspacing='4'>";
     auto row = [&](const QString& name, const std::string& value) {
@@ -782,6 +815,15 @@ void TfrmBrevantiMain::ShowDeviceInfo() {
     row("Channels", std::to_string(device->Channels().Count()));
     html += "</table>";
     fDeviceInfo->setText(html);
+}
+
+void TfrmBrevantiMain::ApplyManualRadioId() {
+    const QString text = fRadioIdEdit->text();
+    if (text.size() != 8 || fSelectedDeviceUid.empty())
+        return;
+    const TEnOceanRadioId radioId = Uint32ToRadioId(text.toUInt(nullptr, 16));
+    Apply(fCommands->SetDeviceRadioId(fSelectedDeviceUid, radioId));
+    ShowDeviceInfo();
 }
 
 void TfrmBrevantiMain::OnTreeContextMenu(const QPoint& pos) {

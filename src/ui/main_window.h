@@ -87,6 +87,9 @@ public:
     QLabel* StatusText() const { return fStatusText; }
     TDragSourceList* DeviceTypesList() const { return fDeviceTypes; }
     TSettingsTab* SettingsTab() const { return fSettingsTab; }
+    QLineEdit* RadioIdEdit() const { return fRadioIdEdit; }
+    QPushButton* RadioIdApply() const { return fRadioIdApply; }
+    QLabel* RadioIdLabel() const { return fRadioIdLabel; }
     THelpWindow* HelpWindow() const { return fHelp; }
     QAction* Action(const std::string& text) const;
     QMenu* RecentMenu() const { return fRecentMenu; }
@@ -138,6 +141,7 @@ private:
     void SetWorkTabs(const TWorkTabVisibility& tabs);
     void OnSelectionChanged();
     void ShowDeviceInfo();
+    void ApplyManualRadioId();
     void OnTreeContextMenu(const QPoint& pos);
     void OnMonitorMessages();
     void UpdateGatewayIndication();
@@ -174,6 +178,9 @@ private:
     TDragSourceList* fDiscoveredList = nullptr;
     QLabel* fDeviceInfo = nullptr;
     TSettingsTab* fSettingsTab = nullptr;
+    QLabel* fRadioIdLabel = nullptr;
+    QLineEdit* fRadioIdEdit = nullptr;
+    QPushButton* fRadioIdApply = nullptr;
     QLabel* fLinksInfo = nullptr;
     QLabel* fControlPointsInfo = nullptr;
     TPieChartWidget* fRorgChart = nullptr;

@@ -330,5 +330,33 @@ TEST_F(Commands, RemoveAllLinksAndRestoreDefaultsActOnTheirDeviceOnly) {
                                      "device settings to their default values");
 }
 
+TEST_F(Commands, ARadioIdIsSetOnlyWhenNoOtherDeviceHasIt) {
+    TDbDevice& first = PlaceDevice(Project(), SpaceAt(Project(), 0), 0, "C", 0x01000001);
+    TDbDevice& second = PlaceDevice(Project(), SpaceAt(Project(), 0), 1, "W", 0x01000002);
+    PlaceDevice(Project(), SpaceAt(Project(), 1), 1, "Without ID");
+    const std::string duplicate =
+        "error: Duplicate Radio ID / The radio ID entered is already assigned to another device";
+    struct Case {
+        const char* Name;
+        TDbDevice* Device;
+        uint32_t RadioId;
+        uint32_t Stored;
+        bool Refused;
+    } cases[] = {
+        {"another device's ID", &second, 0x01000001, 0x01000002, true},
+        {"its own ID", &second, 0x01000002, 0x01000002, false},
+        {"a free ID", &second, 0x0181A2B3, 0x0181A2B3, false},
+        {"the ID it gave up", &first, 0x01000002, 0x01000002, false},
+        {"cleared while another has none", &first, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        fDialogs.Shown.clear();
+        fCommands.SetDeviceRadioId(Tag(c.Device->GetDeviceUID()), Uint32ToRadioId(c.RadioId));
+        EXPECT_EQ(c.Device->GetBaseRadioId(), Uint32ToRadioId(c.Stored)) << c.Name;
+        EXPECT_EQ(fDialogs.Shown, c.Refused ? std::vector<std::string>{duplicate} : std::vector<std::string>{})
+            << c.Name;
+    }
+}
+
 } // namespace
 } // namespace brevanti

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,45 @@ TEST_F(MainWindow, TheSettingsTabFollowsTheSelectedDeviceTheLevelAndTheUnits) {
 
     window->RunTreeCommand(texts::kDeleteDevice);
     EXPECT_EQ(tab->List()->count(), 0);
+    fDialogs.Confirmations = {true};
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, AManualRadioIdTakesOnlyHexadecimalDigitsAndNeverAnotherDevicesId) {
+    TMainWindowOptions options;
+    options.ProjectFile = fFolder.File("site.bpf");
+    {
+        TBrevantiProject project;
+        BuildSyntheticProject(project, TSyntheticProjectShape{});
+        ASSERT_TRUE(WriteProjectToFile(project, options.ProjectFile));
+    }
+    auto window = Open(options);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Document().GetCurrentFileName().empty(); }, 2s));
+    TDbDevices& devices = window->Document().Project().Devices();
+    const TDbDevice& other = devices.Items(0);
+    const TDbDevice& device = devices.Items(1);
+    window->Tree()->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
+    EXPECT_EQ(window->RadioIdLabel()->text().toStdString(), "Radio ID:  " + RadioIdToString(device.GetBaseRadioId()));
+
+    QLineEdit* edit = window->RadioIdEdit();
+    edit->clear();
+    QTest::keyClicks(edit, "12G");
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(fDialogs.Beeps, 1);
+    EXPECT_FALSE(window->RadioIdApply()->isEnabled());
+
+    edit->setText(QString::fromStdString(RadioIdToString(other.GetBaseRadioId())));
+    EXPECT_TRUE(window->RadioIdApply()->isEnabled());
+    const TEnOceanRadioId before = device.GetBaseRadioId();
+    window->RadioIdApply()->click();
+    EXPECT_EQ(fDialogs.Shown.back(),
+              "error: Duplicate Radio ID / The radio ID entered is already assigned to another device");
+    EXPECT_EQ(device.GetBaseRadioId(), before);
+
+    edit->setText("0181a2b3");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(RadioIdToString(device.GetBaseRadioId()), "0181A2B3");
+    EXPECT_EQ(window->RadioIdLabel()->text(), "Radio ID:  0181A2B3");
     fDialogs.Confirmations = {true};
     EXPECT_TRUE(window->close());
 }
