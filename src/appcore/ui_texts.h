@@ -139,6 +139,12 @@ inline constexpr const char* kRadioIdPrefix = "Radio ID:  ";
 inline constexpr const char* kRadioIdUnknown = "Unknown";
 inline constexpr const char* kEnterRadioIdLabel = "Enter Radio ID:";
 
+// The teach-in detection dialog's feedback.
+inline constexpr const char* kValidTeachInFrom = "Received valid teach-in message from ";
+inline constexpr const char* kTeachInFrom = "Received teach-in message from ";
+inline constexpr const char* kTeachInAlreadyAssigned = " but it is already assigned to another project device";
+inline constexpr const char* kTeachInNotCompatible = " but it is not compatible with the target device type.";
+
 // The "Settings" tab.
 inline constexpr const char* kInvalidSettingTitle = "Invalid Setting Value";
 inline constexpr const char* kInvalidSettingMessage = "The numeric setting entered is invalid";
