@@ -9,6 +9,7 @@
 #include "ui/lamp_widget.h"
 #include "ui/main_window.h"
 #include "ui/project_tree_widget.h"
+#include "ui/settings_tab.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -99,6 +100,32 @@ void BM_TreeRebuildAfterCommand(benchmark::State& state) {
     window.Document().SetModified(false);
 }
 BENCHMARK(BM_TreeRebuildAfterCommand)->Unit(benchmark::kMillisecond);
+
+// Filling the "Settings" tab for the device with the most settings, at the highest level (every setting listed).
+void BM_SettingsTabFill(benchmark::State& state) {
+    TfrmBrevantiMain window(WindowOptions());
+    window.show();
+    window.Document().OpenRecentProject(gProjectFile);
+    window.SetUserLevel(TDbUserLevel::ulvAdvanced);
+    const TDbDevices& devices = window.Document().Project().Devices();
+    const TDbDevice* largest = nullptr;
+    int most = -1;
+    for (int i = 0; i < devices.Count(); ++i) {
+        int count = 0;
+        for (int c = 0; c < devices.Items(i).Channels().Count(); ++c)
+            count += devices.Items(i).Channels().Items(c).Settings().Count();
+        if (count > most)
+            most = count, largest = &devices.Items(i);
+    }
+    const std::string uid = largest->GetDeviceUID().ToString();
+    for (auto _ : state) {
+        window.SettingsTab()->ShowDevice(uid);
+        QCoreApplication::processEvents();
+    }
+    state.counters["settings"] = most;
+    window.Document().SetModified(false);
+}
+BENCHMARK(BM_SettingsTabFill)->Unit(benchmark::kMillisecond);
 
 void BM_OpenProjectIntoWindow(benchmark::State& state) {
     TfrmBrevantiMain window(WindowOptions());

@@ -380,6 +380,52 @@ TCommandOutcome TProjectCommands::DeleteDevice(const std::string& tag) {
     return outcome;
 }
 
+TCommandOutcome TProjectCommands::SetDeviceRadioId(const std::string& tag, const TEnOceanRadioId& radioId) {
+    TCommandOutcome outcome;
+    const auto uid = UidOfTag(tag);
+    TDbDevices& devices = fDocument.Project().Devices();
+    TDbDevice* device = uid ? devices.DeviceByUID(*uid) : nullptr;
+    if (device == nullptr || device->GetBaseRadioId() == radioId)
+        return outcome;
+    if (radioId != kNoRadioId) {
+        for (int i = 0; i < devices.Count(); ++i) {
+            if (&devices.Items(i) != device && devices.Items(i).GetBaseRadioId() == radioId) {
+                fDialogs.ShowError(texts::kDuplicateRadioIdTitle, texts::kDuplicateRadioIdMessage);
+                return outcome;
+            }
+        }
+    }
+    device->SetBaseRadioId(radioId);
+    Changed(outcome);
+    outcome.Select = uid->ToString();
+    return outcome;
+}
+
+TCommandOutcome TProjectCommands::RemoveAllLinksToDevice(const std::string& tag) {
+    TCommandOutcome outcome;
+    const auto uid = UidOfTag(tag);
+    TDbDevices& devices = fDocument.Project().Devices();
+    if (!uid || devices.DeviceByUID(*uid) == nullptr || !devices.DeviceIsLinked(*uid))
+        return outcome;
+    devices.RemoveDeviceChannelLinks(*uid);
+    Changed(outcome);
+    outcome.Select = uid->ToString();
+    return outcome;
+}
+
+TCommandOutcome TProjectCommands::RestoreDefaultSettings(const std::string& tag) {
+    TCommandOutcome outcome;
+    const auto uid = UidOfTag(tag);
+    TDbDevice* device = uid ? fDocument.Project().Devices().DeviceByUID(*uid) : nullptr;
+    if (device == nullptr || !device->HasSettings() ||
+        !fDialogs.Confirm(texts::kResetSettingsConfirmTitle, texts::kResetSettingsConfirmMessage))
+        return outcome;
+    device->SettingsReturnAllToDefaults();
+    outcome.ModelChanged = true;
+    fDocument.SetModified();
+    return outcome;
+}
+
 TCommandOutcome TProjectCommands::FindDevice() {
     TCommandOutcome outcome;
     const auto radioId = fDialogs.AskRadioId(texts::kFindDeviceTitle, kNoRadioId);

@@ -60,6 +60,13 @@ public:
     TCommandOutcome DeleteControlPoint(const std::string& tag);
     TCommandOutcome DeleteDevice(const std::string& tag);
     TCommandOutcome FindDevice();
+    // Gives the device the radio ID, unless another project device has it already ("Duplicate Radio ID"). Clearing
+    // it (00000000) is never a duplicate.
+    TCommandOutcome SetDeviceRadioId(const std::string& tag, const TEnOceanRadioId& radioId);
+    // Removes every link that has a channel of the device as sender or receiver, then selects the device again.
+    TCommandOutcome RemoveAllLinksToDevice(const std::string& tag);
+    // After the confirmation, every setting of the device takes its default; the tree stays as it is.
+    TCommandOutcome RestoreDefaultSettings(const std::string& tag);
 
     // A drop on a tree node; discovered is the list of discovered controllers, library the device library (both may
     // be none).

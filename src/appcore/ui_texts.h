@@ -130,6 +130,38 @@ inline constexpr const char* kDuplicateRadioIdMessage = "The radio ID entered is
 // Status line feedback of "Find Device" when nothing matches.
 inline constexpr const char* kFindDeviceNotFound = "No device in the project has the radio ID ";
 
+inline constexpr const char* kResetSettingsConfirmTitle = "Reset All Device Settings";
+inline constexpr const char* kResetSettingsConfirmMessage =
+    "Please confirm that you want to reset ALL device settings to their default values";
+
+// The "Device Info" tab.
+inline constexpr const char* kRadioIdPrefix = "Radio ID:  ";
+inline constexpr const char* kRadioIdUnknown = "Unknown";
+inline constexpr const char* kEnterRadioIdLabel = "Enter Radio ID:";
+
+// The teach-in detection dialog's feedback.
+inline constexpr const char* kValidTeachInFrom = "Received valid teach-in message from ";
+inline constexpr const char* kTeachInFrom = "Received teach-in message from ";
+inline constexpr const char* kTeachInAlreadyAssigned = " but it is already assigned to another project device";
+inline constexpr const char* kTeachInNotCompatible = " but it is not compatible with the target device type.";
+
+// The "Settings" tab.
+inline constexpr const char* kInvalidSettingTitle = "Invalid Setting Value";
+inline constexpr const char* kInvalidSettingMessage = "The numeric setting entered is invalid";
+inline constexpr const char* kSettingSavedStatus =
+    "Setting saved in the project; it reaches the device with the next upload";
+inline constexpr const char* kCurrentValueLabel = "Current Value:";
+inline constexpr const char* kDefaultValueLabel = "Default Value:";
+inline constexpr const char* kMaximumValueLabel = "Maximum Value:";
+inline constexpr const char* kMinimumValueLabel = "Minimum Value:";
+inline constexpr const char* kUseButton = "Use";
+inline constexpr const char* kApplyButton = "Apply";
+inline constexpr const char* kTrueText = "True";
+inline constexpr const char* kFalseText = "False";
+inline constexpr const char* kAffectedGroups = "Affected Groups";
+inline constexpr const char* kSelectNone = "Select None";
+inline constexpr const char* kSelectAll = "Select All";
+
 inline constexpr const char* kDeviceTypeVersionPrefix = " (Version ";
 
 } // namespace brevanti::texts

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "appcore/dashboard_slices.h"
+#include "appcore/device_commands.h"
 #include "appcore/ui_texts.h"
 #include "db/dm_brevanti.h"
 #include "db/shipped_library.h"
@@ -17,6 +18,7 @@
 #include "ui/pie_chart_widget.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/settings_tab.h"
 #include "ui/theme.h"
 #include "ui/update_window.h"
 
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -359,8 +362,39 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
     fTabPages[tabDiscovered] = listPage(fDiscoveredList, TDropSource::dsDiscoveredController, kDiscoveredControllersTab,
                                         {kIdentify, kFindRefresh});
     fTabPages[tabDeviceInfo] = infoPage(fDeviceInfo, kDeviceInfoTab);
+    {
+        // Manual radio-ID entry under the summary: hexadecimal only, "Apply" at eight digits.
+        auto* layout = static_cast<QVBoxLayout*>(fTabPages[tabDeviceInfo]->layout());
+        layout->setStretch(0, 0);
+        fRadioIdLabel = new QLabel;
+        layout->addWidget(fRadioIdLabel);
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(kEnterRadioIdLabel));
+        fRadioIdEdit = new QLineEdit;
+        fRadioIdEdit->setMaxLength(8);
+        fRadioIdEdit->setAccessibleName(kEnterRadioIdLabel);
+        fRadioIdEdit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), fRadioIdEdit));
+        fRadioIdApply = new QPushButton(kApplyButton);
+        row->addWidget(fRadioIdEdit);
+        row->addWidget(fRadioIdApply);
+        row->addStretch(1);
+        layout->addLayout(row);
+        layout->addStretch(1);
+        connect(fRadioIdEdit, &QLineEdit::inputRejected, this, [this] { RunCommand([&] { fDialogs->Beep(); }); });
+        connect(fRadioIdEdit, &QLineEdit::textChanged, this,
+                [this] { fRadioIdApply->setEnabled(fRadioIdEdit->text().size() == 8); });
+        connect(fRadioIdEdit, &QLineEdit::returnPressed, this, [this] { RunCommand([&] { ApplyManualRadioId(); }); });
+        connect(fRadioIdApply, &QPushButton::clicked, this, [this] { RunCommand([&] { ApplyManualRadioId(); }); });
+        fRadioIdApply->setEnabled(false);
+    }
     fTabPages[tabDeviceLinks] = infoPage(fLinksInfo, kDeviceLinksTab);
-    fTabPages[tabSettings] = infoPage(fSettingsInfo, kSettingsTab);
+    fSettingsTab = new TSettingsTab(*fDocument, *fDialogs, fPreferences);
+    fSettingsTab->OnSettingApplied = [this](const std::string& status) {
+        statusBar()->showMessage(Q(status), 8000);
+        SetStatesUI();
+    };
+    fTabPages[tabSettings] = fSettingsTab;
     fTabPages[tabControlPoints] = infoPage(fControlPointsInfo, kControlPointsTab);
     const char* names[] = {kProjectDeviceTypesTab, kDiscoveredControllersTab, kDeviceInfoTab, kDeviceLinksTab,
                            kSettingsTab,           kControlPointsTab};
@@ -473,10 +507,35 @@ QMenu* TfrmBrevantiMain::ContextMenuFor(TProjectItemType type) const {
         else if (text == kRemoveAssociation)
             action->setEnabled(fCommands->RemoveAssociationEnabled(tag));
         else if (index == menuDevice)
-            // The radio commands of a device come with the device-level windows; removing it works now.
-            action->setEnabled(text == kDeleteDevice);
+            action->setEnabled(DeviceCommandEnabled(text, tag));
     }
     return menu;
+}
+
+bool TfrmBrevantiMain::DeviceCommandEnabled(const std::string& command, const std::string& tag) const {
+    const auto uid = UidOfTag(tag);
+    const TDbDevices& devices = fDocument->Project().Devices();
+    const TDbDevice* device = uid ? devices.DeviceByUID(*uid) : nullptr;
+    if (device == nullptr)
+        return false;
+    const bool connected = fController && fController->GetLamp() == TGatewayLamp::glOn;
+    const TDeviceCommandStates states = DeviceCommandStatesFor(devices, *device, connected);
+    // The transfer windows plug in through one seam; without it their entries stay disabled.
+    const bool transfers = static_cast<bool>(fOptions.TransferWorkflow);
+    if (command == kRemoveAllLinks)
+        return states.RemoveAllLinks;
+    if (command == kRestoreDefaults)
+        return states.RestoreDefaultSettings;
+    if (command == kDeleteDevice)
+        return states.DeleteDevice;
+    if (command == kUploadLinksAndSettings)
+        return transfers && states.UploadLinksAndSettings;
+    if (command == kDownloadSettings)
+        return transfers && states.DownloadSettings;
+    if (command == kDownloadLinks)
+        return transfers && states.DownloadLinks;
+    // Identify, learn and settings duplication have no window yet.
+    return false;
 }
 
 void TfrmBrevantiMain::StartGateway() {
@@ -590,12 +649,14 @@ void TfrmBrevantiMain::SetUserLevel(TDbUserLevel level) {
         return;
     }
     fPreferences.UserLevel = level;
+    fSettingsTab->Refill();
     SetStatesUI();
     SavePreferences();
 }
 
 void TfrmBrevantiMain::ToggleMetric() {
     fPreferences.UseMetric = !fPreferences.UseMetric;
+    fSettingsTab->RedrawSelected();
     SavePreferences();
     SetStatesUI();
 }
@@ -700,7 +761,7 @@ void TfrmBrevantiMain::OnSelectionChanged() {
     if (item == nullptr) {
         fSelectedDeviceUid.clear();
         SetWorkTabs(WorkTabsWithoutSelection());
-        fDeviceInfo->clear();
+        ShowDeviceInfo();
         fWorkTabs->setCurrentIndex(tabDeviceTypes);
         SetStatesUI();
         return;
@@ -726,6 +787,8 @@ void TfrmBrevantiMain::OnSelectionChanged() {
         const TDbDevice* device = fDocument->Project().Devices().DeviceByUID(*UidOfTag(ref.Tag));
         const bool toSettings = device && device->GetBaseRadioId() != kNoRadioId && device->HasSettings();
         fWorkTabs->setCurrentIndex(toSettings ? tabSettings : tabDeviceInfo);
+    } else {
+        ShowDeviceInfo();
     }
     SetStatesUI();
 }
@@ -733,12 +796,21 @@ void TfrmBrevantiMain::OnSelectionChanged() {
 void TfrmBrevantiMain::ShowDeviceInfo() {
     // Looked up again by UID on every use: a device deleted meanwhile shows nothing and can be edited by nothing.
     const auto uid = UidOfTag(fSelectedDeviceUid);
+    // The settings list is filled again only for another device, so a rebuild keeps the setting being edited.
+    const std::string deviceUid = uid ? uid->ToString() : std::string();
+    if (fSettingsTab->DeviceUid() != deviceUid)
+        fSettingsTab->ShowDevice(deviceUid);
     const TDbDevice* device = uid ? fDocument->Project().Devices().DeviceByUID(*uid) : nullptr;
     if (device == nullptr) {
         fDeviceInfo->clear();
-        fSettingsInfo->clear();
+        fRadioIdLabel->clear();
+        fRadioIdEdit->clear();
         return;
     }
+    const bool known = device->GetBaseRadioId() != kNoRadioId;
+    fRadioIdLabel->setText(QString(kRadioIdPrefix) +
+                           (known ? Q(RadioIdToString(device->GetBaseRadioId())) : QString(kRadioIdUnknown)));
+    fRadioIdEdit->setText(known ? Q(RadioIdToString(device->GetBaseRadioId())) : QString());
     const TPhysicalSpace* space = fDocument->Project().Site().PhysicalSpaceByUID(device->GetSpaceUID());
     QString html = "<table cellspacing='4'>";
     auto row = [&](const QString& name, const std::string& value) {
@@ -752,8 +824,15 @@ void TfrmBrevantiMain::ShowDeviceInfo() {
     row("Channels", std::to_string(device->Channels().Count()));
     html += "</table>";
     fDeviceInfo->setText(html);
-    fSettingsInfo->setText(device->HasSettings() ? "Settings of " + Q(device->GetDeviceDescription()).toHtmlEscaped()
-                                                 : QString());
+}
+
+void TfrmBrevantiMain::ApplyManualRadioId() {
+    const QString text = fRadioIdEdit->text();
+    if (text.size() != 8 || fSelectedDeviceUid.empty())
+        return;
+    const TEnOceanRadioId radioId = Uint32ToRadioId(text.toUInt(nullptr, 16));
+    Apply(fCommands->SetDeviceRadioId(fSelectedDeviceUid, radioId));
+    ShowDeviceInfo();
 }
 
 void TfrmBrevantiMain::OnTreeContextMenu(const QPoint& pos) {
@@ -826,7 +905,19 @@ void TfrmBrevantiMain::RunTreeCommand(const std::string& command) {
         outcome = c.DeleteControlPoint(tag);
     else if (command == kDeleteDevice)
         outcome = c.DeleteDevice(tag);
-    else
+    else if (command == kRemoveAllLinks)
+        outcome = c.RemoveAllLinksToDevice(tag);
+    else if (command == kRestoreDefaults) {
+        outcome = c.RestoreDefaultSettings(tag);
+        if (outcome.ModelChanged)
+            fSettingsTab->RefillKeepingSelection();
+    } else if ((command == kUploadLinksAndSettings || command == kDownloadSettings || command == kDownloadLinks) &&
+               fOptions.TransferWorkflow && DeviceCommandEnabled(command, tag)) {
+        fOptions.TransferWorkflow(command, tag);
+        fSettingsTab->RefillKeepingSelection();
+        outcome.Rebuild = command == kDownloadLinks;
+        outcome.Select = command == kDownloadLinks ? tag : std::string();
+    } else
         return;
     Apply(outcome);
 }

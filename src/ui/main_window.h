@@ -37,6 +37,7 @@ class TLampWidget;
 class TPieChartWidget;
 class TProjectTreeWidget;
 class TDragSourceList;
+class TSettingsTab;
 class THelpWindow;
 class ISerialPort;
 
@@ -54,6 +55,8 @@ struct TMainWindowOptions {
     // The preferences file; empty: the working folder's.
     std::string PreferencesPath;
     TLibraryEndpoint LibraryEndpoint;
+    // The upload and download windows of a device, by command text and device tag; none: those entries are disabled.
+    std::function<void(const std::string& command, const std::string& deviceTag)> TransferWorkflow;
     // Whether the gateway search starts (tests of the frame alone leave it off).
     bool StartGateway = true;
 };
@@ -83,11 +86,17 @@ public:
     TLampWidget* Lamp() const { return fLamp; }
     QLabel* StatusText() const { return fStatusText; }
     TDragSourceList* DeviceTypesList() const { return fDeviceTypes; }
+    TSettingsTab* SettingsTab() const { return fSettingsTab; }
+    QLineEdit* RadioIdEdit() const { return fRadioIdEdit; }
+    QPushButton* RadioIdApply() const { return fRadioIdApply; }
+    QLabel* RadioIdLabel() const { return fRadioIdLabel; }
     THelpWindow* HelpWindow() const { return fHelp; }
     QAction* Action(const std::string& text) const;
     QMenu* RecentMenu() const { return fRecentMenu; }
     const std::array<QAction*, kRecentProjectsMax>& RecentActions() const { return fRecentActions; }
     QMenu* ContextMenuFor(TProjectItemType type) const;
+    // Whether the device menu's command can run for the device with the tag.
+    bool DeviceCommandEnabled(const std::string& command, const std::string& tag) const;
     bool DatabaseConnected() const { return fDatabaseConnected; }
     bool UpdateRunning() const { return fUpdateRunning; }
 
@@ -133,6 +142,7 @@ private:
     void SetWorkTabs(const TWorkTabVisibility& tabs);
     void OnSelectionChanged();
     void ShowDeviceInfo();
+    void ApplyManualRadioId();
     void OnTreeContextMenu(const QPoint& pos);
     void OnMonitorMessages();
     void UpdateGatewayIndication();
@@ -168,7 +178,10 @@ private:
     TDragSourceList* fDeviceTypes = nullptr;
     TDragSourceList* fDiscoveredList = nullptr;
     QLabel* fDeviceInfo = nullptr;
-    QLabel* fSettingsInfo = nullptr;
+    TSettingsTab* fSettingsTab = nullptr;
+    QLabel* fRadioIdLabel = nullptr;
+    QLineEdit* fRadioIdEdit = nullptr;
+    QPushButton* fRadioIdApply = nullptr;
     QLabel* fLinksInfo = nullptr;
     QLabel* fControlPointsInfo = nullptr;
     TPieChartWidget* fRorgChart = nullptr;

@@ -297,5 +297,66 @@ TEST_F(Commands, DeletesAskWhereTheyMustAndReleaseDanglingAssignments) {
                                      "and all of its floors, spaces and devices");
 }
 
+TEST_F(Commands, RemoveAllLinksAndRestoreDefaultsActOnTheirDeviceOnly) {
+    TDbDevice& controller = PlaceDevice(Project(), SpaceAt(Project(), 0), 0, "C", 0x01000001);
+    TDbDevice& station = PlaceDevice(Project(), SpaceAt(Project(), 0), 1, "W", 0x01000002);
+    TDbDevice& other = PlaceDevice(Project(), SpaceAt(Project(), 1), 1, "O", 0x01000003);
+    TDbDevice& otherController = PlaceDevice(Project(), SpaceAt(Project(), 1), 0, "C2", 0x01000004);
+    TProjectChannelLinks& links = Project().Devices().ChannelLinks();
+    links.AddLink(station.Channels().Items(1).GetUID(), controller.Channels().Items(1).GetUID());
+    links.AddLink(controller.Channels().Items(2).GetUID(), station.Channels().Items(2).GetUID());
+    links.AddLink(other.Channels().Items(1).GetUID(), otherController.Channels().Items(1).GetUID());
+
+    const TCommandOutcome removed = fCommands.RemoveAllLinksToDevice(Tag(controller.GetDeviceUID()));
+    EXPECT_TRUE(removed.Rebuild);
+    EXPECT_EQ(removed.Select, Tag(controller.GetDeviceUID()));
+    EXPECT_FALSE(Project().Devices().DeviceIsLinked(controller.GetDeviceUID()));
+    EXPECT_FALSE(Project().Devices().DeviceIsLinked(station.GetDeviceUID()));
+    EXPECT_TRUE(Project().Devices().DeviceIsLinked(other.GetDeviceUID()));
+    EXPECT_TRUE(fDocument.IsModified());
+
+    TProjectDeviceSetting& setting = controller.Channels().Items(0).Settings().Items(0);
+    TProjectDeviceSetting& untouched = otherController.Channels().Items(0).Settings().Items(0);
+    setting.SetValue(77);
+    untouched.SetValue(77);
+    fDialogs.Confirmations = {false};
+    fCommands.RestoreDefaultSettings(Tag(controller.GetDeviceUID()));
+    EXPECT_EQ(setting.GetValue(), 77) << "a declined confirmation changes nothing";
+    fDialogs.Confirmations = {true};
+    EXPECT_TRUE(fCommands.RestoreDefaultSettings(Tag(controller.GetDeviceUID())).ModelChanged);
+    EXPECT_EQ(setting.GetValue(), setting.ParameterInstance().GetParameterDefault());
+    EXPECT_EQ(untouched.GetValue(), 77);
+    EXPECT_EQ(fDialogs.Shown.back(), "confirm: Reset All Device Settings / Please confirm that you want to reset ALL "
+                                     "device settings to their default values");
+}
+
+TEST_F(Commands, ARadioIdIsSetOnlyWhenNoOtherDeviceHasIt) {
+    TDbDevice& first = PlaceDevice(Project(), SpaceAt(Project(), 0), 0, "C", 0x01000001);
+    TDbDevice& second = PlaceDevice(Project(), SpaceAt(Project(), 0), 1, "W", 0x01000002);
+    PlaceDevice(Project(), SpaceAt(Project(), 1), 1, "Without ID");
+    const std::string duplicate =
+        "error: Duplicate Radio ID / The radio ID entered is already assigned to another device";
+    struct Case {
+        const char* Name;
+        TDbDevice* Device;
+        uint32_t RadioId;
+        uint32_t Stored;
+        bool Refused;
+    } cases[] = {
+        {"another device's ID", &second, 0x01000001, 0x01000002, true},
+        {"its own ID", &second, 0x01000002, 0x01000002, false},
+        {"a free ID", &second, 0x0181A2B3, 0x0181A2B3, false},
+        {"the ID it gave up", &first, 0x01000002, 0x01000002, false},
+        {"cleared while another has none", &first, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        fDialogs.Shown.clear();
+        fCommands.SetDeviceRadioId(Tag(c.Device->GetDeviceUID()), Uint32ToRadioId(c.RadioId));
+        EXPECT_EQ(c.Device->GetBaseRadioId(), Uint32ToRadioId(c.Stored)) << c.Name;
+        EXPECT_EQ(fDialogs.Shown, c.Refused ? std::vector<std::string>{duplicate} : std::vector<std::string>{})
+            << c.Name;
+    }
+}
+
 } // namespace
 } // namespace brevanti

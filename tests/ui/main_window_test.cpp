@@ -12,15 +12,20 @@
 #include "ui/pie_chart_widget.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/settings_tab.h"
 #include "ui_test_app.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -251,6 +256,114 @@ TEST_F(MainWindow, DeletingTheShownDeviceClearsItsTabsAndFindSelectsByRadioId) {
     for (int tab : {2, 3, 4, 5})
         EXPECT_FALSE(tabs->isTabVisible(tab)) << tab;
     EXPECT_TRUE(window->Document().IsModified());
+    fDialogs.Confirmations = {true};
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, TheSettingsTabFollowsTheSelectedDeviceTheLevelAndTheUnits) {
+    const std::string file = fFolder.File("site.bpf");
+    {
+        TBrevantiProject project;
+        BuildSyntheticProject(project, TSyntheticProjectShape{});
+        ASSERT_TRUE(WriteProjectToFile(project, file));
+    }
+    TMainWindowOptions options;
+    options.ProjectFile = file;
+    auto window = Open(options);
+    ASSERT_TRUE(PumpUntil([&] { return window->Document().GetCurrentFileName() == file; }, 2s));
+    window->SetUserLevel(TDbUserLevel::ulvBasic);
+    TDbDevice& device = window->Document().Project().Devices().Items(0);
+    ASSERT_TRUE(device.HasSettings());
+    window->Tree()->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
+    EXPECT_EQ(window->WorkTabs()->currentIndex(), 4);
+    TSettingsTab* tab = window->SettingsTab();
+    auto listed = [&](const char* name) { return !tab->List()->findItems(name, Qt::MatchExactly).isEmpty(); };
+    EXPECT_TRUE(listed("Offset"));
+    EXPECT_FALSE(listed("Groups")) << "an advanced setting at the basic level";
+    window->SetUserLevel(TDbUserLevel::ulvAdvanced);
+    EXPECT_TRUE(listed("Groups"));
+
+    const QList<QListWidgetItem*> offset = tab->List()->findItems("Offset", Qt::MatchExactly);
+    tab->List()->setCurrentItem(offset.first());
+    const QString imperial = tab->NumberDefault()->text();
+    window->ToggleMetric();
+    EXPECT_NE(tab->NumberDefault()->text(), imperial);
+    EXPECT_TRUE(tab->NumberDefault()->text().endsWith(" C"));
+    tab->UseDefaultButton()->click();
+    tab->Apply();
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), texts::kSettingSavedStatus);
+    EXPECT_TRUE(window->windowTitle().contains('*'));
+
+    // The device menu follows the rules; the transfer entries wait for their windows.
+    const std::string tag = device.GetDeviceUID().ToString();
+    QMenu* menu = window->ContextMenuFor(window->SelectedItemType());
+    std::vector<std::string> enabled;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabled.push_back(action->text().toStdString());
+    std::vector<std::string> expected;
+    if (window->Document().Project().Devices().DeviceIsLinked(device.GetDeviceUID()))
+        expected.push_back(texts::kRemoveAllLinks);
+    expected.insert(expected.end(), {texts::kRestoreDefaults, texts::kDeleteDevice});
+    EXPECT_EQ(enabled, expected);
+
+    // Restoring the defaults asks first, and the setting being edited stays in front with its new value.
+    const std::string edited = tab->EditedSettingUid();
+    TProjectDeviceSetting& level = device.Channels().Items(0).Settings().Items(0);
+    EXPECT_NE(level.GetValue(), level.ParameterInstance().GetParameterDefault());
+    fDialogs.Confirmations = {true};
+    window->RunTreeCommand(texts::kRestoreDefaults);
+    EXPECT_EQ(level.GetValue(), level.ParameterInstance().GetParameterDefault());
+    EXPECT_EQ(tab->EditedSettingUid(), edited);
+    EXPECT_FALSE(tab->List()->currentItem()->font().bold());
+
+    if (window->DeviceCommandEnabled(texts::kRemoveAllLinks, tag)) {
+        window->RunTreeCommand(texts::kRemoveAllLinks);
+        EXPECT_FALSE(window->Document().Project().Devices().DeviceIsLinked(device.GetDeviceUID()));
+        EXPECT_EQ(window->Tree()->currentItem()->data(0, kTagRole).toString().toStdString(), tag);
+    }
+
+    window->RunTreeCommand(texts::kDeleteDevice);
+    EXPECT_EQ(tab->List()->count(), 0);
+    fDialogs.Confirmations = {true};
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, AManualRadioIdTakesOnlyHexadecimalDigitsAndNeverAnotherDevicesId) {
+    TMainWindowOptions options;
+    options.ProjectFile = fFolder.File("site.bpf");
+    {
+        TBrevantiProject project;
+        BuildSyntheticProject(project, TSyntheticProjectShape{});
+        ASSERT_TRUE(WriteProjectToFile(project, options.ProjectFile));
+    }
+    auto window = Open(options);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Document().GetCurrentFileName().empty(); }, 2s));
+    TDbDevices& devices = window->Document().Project().Devices();
+    const TDbDevice& other = devices.Items(0);
+    const TDbDevice& device = devices.Items(1);
+    window->Tree()->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
+    EXPECT_EQ(window->RadioIdLabel()->text().toStdString(), "Radio ID:  " + RadioIdToString(device.GetBaseRadioId()));
+
+    QLineEdit* edit = window->RadioIdEdit();
+    edit->clear();
+    QTest::keyClicks(edit, "12G");
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(fDialogs.Beeps, 1);
+    EXPECT_FALSE(window->RadioIdApply()->isEnabled());
+
+    edit->setText(QString::fromStdString(RadioIdToString(other.GetBaseRadioId())));
+    EXPECT_TRUE(window->RadioIdApply()->isEnabled());
+    const TEnOceanRadioId before = device.GetBaseRadioId();
+    window->RadioIdApply()->click();
+    EXPECT_EQ(fDialogs.Shown.back(),
+              "error: Duplicate Radio ID / The radio ID entered is already assigned to another device");
+    EXPECT_EQ(device.GetBaseRadioId(), before);
+
+    edit->setText("0181a2b3");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(RadioIdToString(device.GetBaseRadioId()), "0181A2B3");
+    EXPECT_EQ(window->RadioIdLabel()->text(), "Radio ID:  0181A2B3");
     fDialogs.Confirmations = {true};
     EXPECT_TRUE(window->close());
 }

@@ -12,12 +12,14 @@
 #include "ui/main_window.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
+#include "ui/settings_tab.h"
 #include "ui/update_window.h"
 
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -70,6 +72,18 @@ public:
         tree->SelectTreeViewItemByTagString(device.GetDeviceUID().ToString());
         tree->expandItem(tree->currentItem());
         Shot(theme + "-project-device");
+
+        // The settings editor on each of its pages, with every setting listed.
+        fWindow.SetUserLevel(TDbUserLevel::ulvAdvanced);
+        TSettingsTab* settings = fWindow.SettingsTab();
+        for (const char* name : {"Offset", "Mode", "Groups"}) {
+            const auto found = settings->List()->findItems(name, Qt::MatchExactly);
+            if (found.isEmpty())
+                continue;
+            settings->List()->setCurrentItem(found.first());
+            Shot(theme + "-settings-" + QString(name).toLower());
+        }
+        fWindow.SetUserLevel(TDbUserLevel::ulvBasic);
 
         // A device without a radio ID shows its information page first.
         tree->SelectTreeViewItemByTagString(project.Devices().Items(9).GetDeviceUID().ToString());
