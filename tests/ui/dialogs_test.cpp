@@ -43,8 +43,9 @@ TEST(RadioIdDialog, OnlyHexadecimalDigitsGetInAndOkNeedsAllEight) {
         QTest::keyClicks(dialog.editRadioId(), c.Typed);
         EXPECT_EQ(dialog.editRadioId()->text().toStdString(), c.Text);
         EXPECT_EQ(dialog.btnOk()->isEnabled(), c.Ok);
-        if (std::string(c.Typed) != "0181A2B3F") // the ninth digit hits the length limit, which is not a beep here
+        if (std::string(c.Typed) != "0181A2B3F") { // the ninth digit hits the length limit, which is not a beep here
             EXPECT_EQ(beeps, c.Beeps);
+        }
     }
 }
 

@@ -29,12 +29,13 @@ std::optional<TCommandLine> TCommandLine::Parse(const std::vector<std::string>& 
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        auto spec = std::find_if(options.begin(), options.end(), [&](const TOptionSpec& s) { return s.Name == name; });
-        if (spec == options.end()) {
+        auto option =
+            std::find_if(options.begin(), options.end(), [&](const TOptionSpec& o) { return o.Name == name; });
+        if (option == options.end()) {
             error = "unknown option: " + arg;
             return std::nullopt;
         }
-        if (!spec->TakesValue) {
+        if (!option->TakesValue) {
             if (inlineValue) {
                 error = name + " takes no value";
                 return std::nullopt;
