@@ -21,7 +21,8 @@ const Command kCommands[] = {
      "monitor [--port PATH]... [--seconds N] [--count N] [--messages]   print what the gateway receives"},
     {"project", brevanti::cli::CmdProject, "project info FILE | resave IN OUT | check FILE   project files"},
     {"library", brevanti::cli::CmdLibrary,
-     "library list | show ID|NAME | update [--host H] [--port P] | build DOC.json OUT.sdb | repair   the device library"},
+     "library list | show ID|NAME | update [--host H] [--port P] | build DOC.json OUT.sdb | repair   the device "
+     "library"},
     {"discover", brevanti::cli::CmdDiscover,
      "discover [--port PATH]... [--unlock-code HEX8] [--ping]   find controllers"},
     {"ping", brevanti::cli::CmdPing, "ping [--port PATH]... ID...              ping devices"},
