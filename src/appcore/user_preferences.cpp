@@ -5,6 +5,7 @@
 #include "model/json_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace brevanti {
@@ -22,6 +23,26 @@ bool UserLevelFromNumber(int64_t value, TDbUserLevel& level) {
     default:
         return false;
     }
+}
+
+bool IsUnlockCodeText(const std::string& text) {
+    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// An absent member keeps the value; a present one must be a string that passes the test.
+bool ReadOptionalText(const json& object, const char* name, std::string& value,
+                      bool (*valid)(const std::string&) = nullptr) {
+    const json* member = jsonfields::Member(object, name);
+    if (member == nullptr)
+        return true;
+    if (!member->is_string() || (valid != nullptr && !valid(member->get<std::string>())))
+        return false;
+    value = member->get<std::string>();
+    return true;
+}
+
+bool NotEmpty(const std::string& text) {
+    return !text.empty();
 }
 
 } // namespace
@@ -57,7 +78,16 @@ bool ReadUserPreferencesFromFile(TBrevantiUserPreferences& preferences, const st
                 preferences.RecentProjects.push_back(entry.get<std::string>());
         }
     }
-    return true;
+    if (!ReadOptionalText(object, "LibraryHost", preferences.LibraryHost, NotEmpty))
+        return false;
+    if (jsonfields::Member(object, "LibraryPort") != nullptr) {
+        int64_t port = 0;
+        if (!jsonfields::ReadInteger(object, "LibraryPort", 1, 65535, port))
+            return false;
+        preferences.LibraryPort = static_cast<int>(port);
+    }
+    return ReadOptionalText(object, "HelpAddress", preferences.HelpAddress, NotEmpty) &&
+           ReadOptionalText(object, "ControllerUnlockCode", preferences.ControllerUnlockCode, IsUnlockCodeText);
 }
 
 bool WriteUserPreferencesToFile(const TBrevantiUserPreferences& preferences, const std::string& fileName) {
@@ -66,6 +96,10 @@ bool WriteUserPreferencesToFile(const TBrevantiUserPreferences& preferences, con
     object["UseMetric"] = preferences.UseMetric;
     object["UserLevel"] = static_cast<int>(preferences.UserLevel);
     object["RecentProjects"] = preferences.RecentProjects;
+    object["LibraryHost"] = preferences.LibraryHost;
+    object["LibraryPort"] = preferences.LibraryPort;
+    object["HelpAddress"] = preferences.HelpAddress;
+    object["ControllerUnlockCode"] = preferences.ControllerUnlockCode;
     return WriteJSONToFile(object, fileName);
 }
 

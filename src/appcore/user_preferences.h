@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/library_fetch.h"
 #include "model/parameter_type.h"
 
 #include <functional>
@@ -10,6 +11,8 @@ namespace brevanti {
 
 inline constexpr const char* kPreferencesFileName = "BrevantiPreferences.txt";
 inline constexpr int kRecentProjectsMax = 10;
+inline constexpr const char* kDefaultHelpAddress = "https://brevanti.example.org/help/";
+inline constexpr const char* kDefaultControllerUnlockCode = "00000007";
 
 // The user's choices that outlive a run: settings level, theme, unit system and the recent projects.
 struct TBrevantiUserPreferences {
@@ -18,13 +21,22 @@ struct TBrevantiUserPreferences {
     bool UseMetric = false;
     // Full paths, most recent first; never more than kRecentProjectsMax.
     std::vector<std::string> RecentProjects;
+    // Site-specific values with no place in the menus, kept at the end of the file so that older files still read:
+    // where "Update Database" fetches from, the online help, and the code that unlocks the maker's controllers
+    // (eight hexadecimal digits, as the radio commands take it).
+    std::string LibraryHost = kDefaultLibraryHost;
+    int LibraryPort = kDefaultLibraryPort;
+    std::string HelpAddress = kDefaultHelpAddress;
+    std::string ControllerUnlockCode = kDefaultControllerUnlockCode;
 };
 
 // Reads "UserLevel" (0, 3, 6 or 10 only), "UseDarkMode", then the optional "UseMetric" and "RecentProjects" (cut to
-// the first ten). A missing required member or a wrong type stops there with false: what was read before keeps its
-// new value, the rest its default. A missing or unreadable file leaves every default.
+// the first ten), then the optional "LibraryHost", "LibraryPort" (1 to 65535), "HelpAddress" and
+// "ControllerUnlockCode" (eight hexadecimal digits). A missing required member or a wrong type stops there with false:
+// what was read before keeps its new value, the rest its default. A missing or unreadable file leaves every default.
 bool ReadUserPreferencesFromFile(TBrevantiUserPreferences& preferences, const std::string& fileName);
-// One JSON object: "UseDarkMode", "UseMetric", "UserLevel", "RecentProjects".
+// One JSON object: "UseDarkMode", "UseMetric", "UserLevel", "RecentProjects", "LibraryHost", "LibraryPort",
+// "HelpAddress", "ControllerUnlockCode".
 bool WriteUserPreferencesToFile(const TBrevantiUserPreferences& preferences, const std::string& fileName);
 // The working folder followed by "BrevantiPreferences.txt".
 std::string WorkingPreferencesPath();

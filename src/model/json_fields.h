@@ -49,7 +49,8 @@ inline bool IntegerValue(const json& value, int64_t min, int64_t max, int64_t& o
     }
     if (value.is_number_unsigned()) {
         const uint64_t v = value.get<uint64_t>();
-        if (max < 0 || v > static_cast<uint64_t>(max))
+        // Non-negative numbers arrive as unsigned, so the lower bound matters here too (a minimum of 1 refuses 0).
+        if (max < 0 || v > static_cast<uint64_t>(max) || (min > 0 && v < static_cast<uint64_t>(min)))
             return false;
         out = static_cast<int64_t>(v);
         return true;

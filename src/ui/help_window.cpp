@@ -13,7 +13,7 @@ static void InitHelpResources() {
 
 namespace brevanti {
 
-THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
+THelpWindow::THelpWindow(QWidget* parent, const std::string& onlineAddress) : QDialog(parent) {
     setWindowTitle("Brevanti Help");
     setModal(false);
     auto* layout = new QVBoxLayout(this);
@@ -25,7 +25,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     QString html;
     if (page.open(QIODevice::ReadOnly))
         html = QString::fromUtf8(page.readAll());
-    html.replace("@ONLINE_HELP@", kOnlineHelpAddress);
+    html.replace("@ONLINE_HELP@", QString::fromStdString(onlineAddress).toHtmlEscaped());
     fBrowser->setHtml(html);
     layout->addWidget(fBrowser, 1);
     auto* buttons = new QHBoxLayout;

@@ -94,9 +94,9 @@ TfrmBrevantiMain::TfrmBrevantiMain(TMainWindowOptions options)
     fDocument->Project().Site().SetUID(TGuid::NewGuid());
 
     setWindowTitle(kMainWindowTitle);
-    fHelp = new THelpWindow(this);
     fPreferencesPath = fOptions.PreferencesPath.empty() ? WorkingPreferencesPath() : fOptions.PreferencesPath;
     ReadUserPreferencesFromFile(fPreferences, fPreferencesPath);
+    fHelp = new THelpWindow(this, fPreferences.HelpAddress);
 
     CreateActions();
     CreateMenus();
@@ -957,7 +957,13 @@ void TfrmBrevantiMain::UpdateDatabase() {
     if (!fLibrary)
         return;
     fUpdateRunning = true;
-    TUpdateWindow window(this, *fDispatcher, *fLibrary, fOptions.LibraryEndpoint);
+    // An endpoint the caller chose (tests, a command-line option) wins over the preferences' host and port.
+    TLibraryEndpoint endpoint = fOptions.LibraryEndpoint;
+    if (endpoint.Host == kDefaultLibraryHost && endpoint.Port == kDefaultLibraryPort) {
+        endpoint.Host = fPreferences.LibraryHost;
+        endpoint.Port = fPreferences.LibraryPort;
+    }
+    TUpdateWindow window(this, *fDispatcher, *fLibrary, endpoint);
     const bool updated = window.Run();
     fUpdateRunning = false;
     fDatabaseConnected = fLibrary->IsConnected() || fLibrary->OpenConnection().NoError;

@@ -72,11 +72,46 @@ TEST(Preferences, TheFileHasItsMembersInOrderAndReadsBack) {
     const std::string file = folder.File(kPreferencesFileName);
     ASSERT_TRUE(WriteUserPreferencesToFile(preferences, file));
     EXPECT_EQ(ReadBytes(file),
-              R"({"UseDarkMode":false,"UseMetric":true,"UserLevel":6,"RecentProjects":["/home/u/Süd.bpf","/b.bpf"]})");
+              R"({"UseDarkMode":false,"UseMetric":true,"UserLevel":6,"RecentProjects":["/home/u/Süd.bpf","/b.bpf"],)"
+              R"("LibraryHost":"localhost","LibraryPort":80,"HelpAddress":"https://brevanti.example.org/help/",)"
+              R"("ControllerUnlockCode":"00000007"})");
     TBrevantiUserPreferences reread;
     ASSERT_TRUE(ReadUserPreferencesFromFile(reread, file));
     EXPECT_EQ(reread.UserLevel, TDbUserLevel::ulvAdvanced);
     EXPECT_EQ(reread.RecentProjects, preferences.RecentProjects);
+}
+
+// The site values at the end of the file: optional (older files read), and refused when they could not be used.
+TEST(Preferences, SiteValuesAreOptionalAndCheckedWhenPresent) {
+    const std::string head = R"({"UserLevel":3,"UseDarkMode":false)";
+    struct Case {
+        const char* Tail;
+        bool Result;
+        const char* Host;
+        int Port;
+        const char* Code;
+    } const cases[] = {
+        {"}", true, "localhost", 80, "00000007"},
+        {R"(,"LibraryHost":"lib.site","LibraryPort":8080,"HelpAddress":"file:///h","ControllerUnlockCode":"0A1b2C3d"})",
+         true, "lib.site", 8080, "0A1b2C3d"},
+        {R"(,"LibraryHost":""})", false, "localhost", 80, "00000007"},
+        {R"(,"LibraryPort":0})", false, "localhost", 80, "00000007"},
+        {R"(,"LibraryPort":65536})", false, "localhost", 80, "00000007"},
+        {R"(,"LibraryHost":"h","ControllerUnlockCode":"1234567"})", false, "h", 80, "00000007"},
+        {R"(,"ControllerUnlockCode":"1234567G"})", false, "localhost", 80, "00000007"},
+        {R"(,"ControllerUnlockCode":7})", false, "localhost", 80, "00000007"},
+    };
+    test::TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tail);
+        const std::string file = folder.File("prefs.txt");
+        WriteBytes(file, head + c.Tail);
+        TBrevantiUserPreferences preferences;
+        EXPECT_EQ(ReadUserPreferencesFromFile(preferences, file), c.Result);
+        EXPECT_EQ(preferences.LibraryHost, c.Host);
+        EXPECT_EQ(preferences.LibraryPort, c.Port);
+        EXPECT_EQ(preferences.ControllerUnlockCode, c.Code);
+    }
 }
 
 TEST(RecentFiles, TheListKeepsTenMovesReopenedFilesUpAndIgnoresMissingOnes) {

@@ -136,7 +136,10 @@ TEST_F(MainWindow, PreferencesSetTheStartAndOnlyRealChangesAreWritten) {
     EXPECT_FALSE(window->Action("Dark Theme")->isChecked());
     window->Action("Advanced Device Settings")->trigger();
     window->Action("Metric Units")->trigger();
-    EXPECT_EQ(ReadBytes(prefs), R"({"UseDarkMode":false,"UseMetric":true,"UserLevel":6,"RecentProjects":[]})");
+    EXPECT_EQ(ReadBytes(prefs),
+              R"({"UseDarkMode":false,"UseMetric":true,"UserLevel":6,"RecentProjects":[],)"
+              R"("LibraryHost":"localhost","LibraryPort":80,)"
+              R"("HelpAddress":"https://brevanti.example.org/help/","ControllerUnlockCode":"00000007"})");
 }
 
 TEST_F(MainWindow, AnUnopenableLibraryIsReportedOnceAndTheWindowWorksOn) {
