@@ -221,24 +221,10 @@ void BuildImages(const TDbDevice& device, TDeviceConfiguration& config, std::vec
 
 std::optional<uint16_t> SettingAddress(const TDbParameterInstance& instance, bool preCommission) {
     const std::string& text = preCommission ? instance.GetStartAddrPreCommission() : instance.GetStartAddrOperating();
-    if (text.empty() || text.size() > 8)
+    const auto value = ParseStartAddressText(text);
+    if (!value || *value > 0xFFFF)
         return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return std::nullopt;
-        value = value << 4 | uint32_t(digit);
-    }
-    if (value > 0xFFFF)
-        return std::nullopt;
-    return static_cast<uint16_t>(value);
+    return static_cast<uint16_t>(*value);
 }
 
 uint8_t TessaroDeviceSubtypeForTxChannel(const TProjectDeviceChannel& channel) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,10 @@ private:
     std::string fEngineeringMappingFunction;
     std::map<uint32_t, int32_t> fEnumerationMap;
 };
+
+// A start address as the library writes it: one to eight hexadecimal digits of either case, nothing else. Callers
+// decide what a value above FFFF means for them.
+std::optional<uint32_t> ParseStartAddressText(const std::string& text);
 
 class TDbParameterInstances : public TOwningList<TDbParameterInstance> {
 public:

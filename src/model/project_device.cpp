@@ -208,22 +208,10 @@ enum class AddressKind { Operating, PreCommission };
 std::optional<uint16_t> StartAddress(const TDbParameterInstance& instance, AddressKind kind) {
     const std::string& text =
         kind == AddressKind::Operating ? instance.GetStartAddrOperating() : instance.GetStartAddrPreCommission();
-    if (text.empty() || text.size() > 8)
+    const auto value = ParseStartAddressText(text);
+    if (!value)
         return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return std::nullopt;
-        value = value << 4 | static_cast<uint32_t>(digit);
-    }
-    return static_cast<uint16_t>(value & 0xFFFF);
+    return static_cast<uint16_t>(*value & 0xFFFF);
 }
 
 uint16_t LastByteAddress(const TDbParameterInstance& instance, uint16_t start) {
