@@ -9,6 +9,7 @@
 namespace brevanti {
 
 class TBrevantiProject;
+class TDbDevice;
 
 // The kind of a project tree node as the commands and the work tabs see it.
 enum class TProjectItemType {
@@ -69,6 +70,8 @@ inline constexpr const char* kDevicesGroupSuffix = " Devices";
 // devices group > devices sorted by text > channels but the first).
 TProjectTreeNode BuildProjectTree(const TBrevantiProject& project, const std::string& currentFileName);
 std::string SiteNodeText(const std::string& siteName, const std::string& currentFileName);
+// A device node: its description, and its label in brackets when it has one.
+std::string DeviceNodeText(const TDbDevice& device);
 
 // The kind of a node at that depth (the site is 1), found again in the model by its tag. A node whose model item
 // is gone is pitNone, so a stale selection can never reach a command.

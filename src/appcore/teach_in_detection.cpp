@@ -82,8 +82,13 @@ TTeachInVerdict EvaluateTeachIn(const TDynamicByteArray& telegram, const TEnOcea
     if (!recognition.IsTeachIn)
         return verdict;
     const std::string id = RadioIdToString(sender);
-    const TDbDevice* owner = devices.DeviceByBaseRadioId(sender);
-    if (owner != nullptr && !(owner->GetDeviceUID() == target.GetDeviceUID())) {
+    // Every device is asked, not the first with the ID: a project read from a file may hold the ID twice, once on
+    // the target itself.
+    bool another = false;
+    for (int i = 0; i < devices.Count() && !another; ++i)
+        another =
+            devices.Items(i).GetBaseRadioId() == sender && !(devices.Items(i).GetDeviceUID() == target.GetDeviceUID());
+    if (another) {
         verdict.Feedback = texts::kTeachInFrom + id + texts::kTeachInAlreadyAssigned;
         return verdict;
     }

@@ -145,6 +145,38 @@ inline constexpr const char* kTeachInFrom = "Received teach-in message from ";
 inline constexpr const char* kTeachInAlreadyAssigned = " but it is already assigned to another project device";
 inline constexpr const char* kTeachInNotCompatible = " but it is not compatible with the target device type.";
 
+// The detection dialogs.
+inline constexpr const char* kTeachDetectTitle = "Identify Device";
+inline constexpr const char* kTeachDetectInstructions =
+    "Press the Teach button on the device you want to identify. The location of the Teach button varies according to "
+    "device. Refer to the images provided.";
+inline constexpr const char* kRockerDetectTitle = "Identify Switch Station";
+inline constexpr const char* kRockerDetectInstructions =
+    "Press the upper-left rocker or switch button three times quickly to identify the switch station.\n"
+    "\n"
+    "For a keycard switch, insert and remove the keycard three times quickly.";
+inline constexpr const char* kSwitchAddress = "Switch address ";
+inline constexpr const char* kSwitchAlreadyAssigned = " but is already assigned to another project device";
+inline constexpr const char* kSwitchWithAddress = "Switch with address ";
+inline constexpr const char* kSwitchIdentified = " identified";
+inline constexpr const char* kOkButton = "OK";
+inline constexpr const char* kCancelButton = "Cancel";
+
+// The rest of the "Device Info" tab.
+inline constexpr const char* kDeviceTypePrefix = "Device Type: ";
+inline constexpr const char* kFirmwarePrefix = "Firmware: ";
+inline constexpr const char* kVersionPrefix = "Version: ";
+inline constexpr const char* kDeviceLabelCaption = "Device Label";
+inline constexpr int kDeviceLabelMaxLength = 75;
+inline constexpr const char* kSetRadioIdMethod = "Set Radio ID Method";
+inline constexpr const char* kManualEntry = "Manual Entry";
+inline constexpr const char* kTeachButton = "Teach Button";
+inline constexpr const char* kSwitchPress = "Switch Press";
+inline constexpr const char* kTeachButtonHint = "Identify the device using the Teach button";
+inline constexpr const char* kSwitchPressHint = "Identify the device by pressing the switch";
+inline constexpr const char* kDiscoveredHint = "Identify the device from a list of discovered lighting controllers.";
+inline constexpr const char* kBeginButton = "Begin";
+
 // The "Settings" tab.
 inline constexpr const char* kInvalidSettingTitle = "Invalid Setting Value";
 inline constexpr const char* kInvalidSettingMessage = "The numeric setting entered is invalid";

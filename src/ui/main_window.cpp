@@ -11,6 +11,7 @@
 #include "gateway/platform/serial_port_list.h"
 #include "gateway/platform/serial_port_posix.h"
 #include "model/name_compare.h"
+#include "ui/device_info_tab.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/help_window.h"
@@ -39,6 +40,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -361,33 +363,16 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
     fTabPages[tabDeviceTypes] = listPage(fDeviceTypes, TDropSource::dsDefaultDevice, kProjectDeviceTypesTab, {kManage});
     fTabPages[tabDiscovered] = listPage(fDiscoveredList, TDropSource::dsDiscoveredController, kDiscoveredControllersTab,
                                         {kIdentify, kFindRefresh});
-    fTabPages[tabDeviceInfo] = infoPage(fDeviceInfo, kDeviceInfoTab);
-    {
-        // Manual radio-ID entry under the summary: hexadecimal only, "Apply" at eight digits.
-        auto* layout = static_cast<QVBoxLayout*>(fTabPages[tabDeviceInfo]->layout());
-        layout->setStretch(0, 0);
-        fRadioIdLabel = new QLabel;
-        layout->addWidget(fRadioIdLabel);
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(kEnterRadioIdLabel));
-        fRadioIdEdit = new QLineEdit;
-        fRadioIdEdit->setMaxLength(8);
-        fRadioIdEdit->setAccessibleName(kEnterRadioIdLabel);
-        fRadioIdEdit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), fRadioIdEdit));
-        fRadioIdApply = new QPushButton(kApplyButton);
-        row->addWidget(fRadioIdEdit);
-        row->addWidget(fRadioIdApply);
-        row->addStretch(1);
-        layout->addLayout(row);
-        layout->addStretch(1);
-        connect(fRadioIdEdit, &QLineEdit::inputRejected, this, [this] { RunCommand([&] { fDialogs->Beep(); }); });
-        connect(fRadioIdEdit, &QLineEdit::textChanged, this,
-                [this] { fRadioIdApply->setEnabled(fRadioIdEdit->text().size() == 8); });
-        connect(fRadioIdEdit, &QLineEdit::returnPressed, this, [this] { RunCommand([&] { ApplyManualRadioId(); }); });
-        connect(fRadioIdApply, &QPushButton::clicked, this, [this] { RunCommand([&] { ApplyManualRadioId(); }); });
-        fRadioIdApply->setEnabled(false);
-    }
+    fDeviceInfoTab = new TDeviceInfoTab(*fDocument, *fCommands, *fDialogs, [this] { return fLibrary.get(); });
+    fDeviceInfoTab->GatewayInterface = [this] { return fGateway.get(); };
+    fDeviceInfoTab->OnChanged = [this] { SetStatesUI(); };
+    fDeviceInfoTab->OnLabelChanged = [this](const std::string& uid, const std::string& text) {
+        // Only the node's text: a rebuild would take the focus from the field being typed in.
+        for (QTreeWidgetItemIterator it(fTree); *it; ++it)
+            if ((*it)->data(0, kTagRole).toString().toStdString() == uid)
+                (*it)->setText(0, Q(text));
+    };
+    fTabPages[tabDeviceInfo] = fDeviceInfoTab;
     fTabPages[tabDeviceLinks] = infoPage(fLinksInfo, kDeviceLinksTab);
     fSettingsTab = new TSettingsTab(*fDocument, *fDialogs, fPreferences);
     fSettingsTab->OnSettingApplied = [this](const std::string& status) {
@@ -800,39 +785,19 @@ void TfrmBrevantiMain::ShowDeviceInfo() {
     const std::string deviceUid = uid ? uid->ToString() : std::string();
     if (fSettingsTab->DeviceUid() != deviceUid)
         fSettingsTab->ShowDevice(deviceUid);
-    const TDbDevice* device = uid ? fDocument->Project().Devices().DeviceByUID(*uid) : nullptr;
-    if (device == nullptr) {
-        fDeviceInfo->clear();
-        fRadioIdLabel->clear();
-        fRadioIdEdit->clear();
-        return;
-    }
-    const bool known = device->GetBaseRadioId() != kNoRadioId;
-    fRadioIdLabel->setText(QString(kRadioIdPrefix) +
-                           (known ? Q(RadioIdToString(device->GetBaseRadioId())) : QString(kRadioIdUnknown)));
-    fRadioIdEdit->setText(known ? Q(RadioIdToString(device->GetBaseRadioId())) : QString());
-    const TPhysicalSpace* space = fDocument->Project().Site().PhysicalSpaceByUID(device->GetSpaceUID());
-    QString html = "<table cellspacing='4'>";
-    auto row = [&](const QString& name, const std::string& value) {
-        html += "<tr><td><b>" + name + "</b></td><td>" + Q(value).toHtmlEscaped() + "</td></tr>";
-    };
-    row("Description", device->GetDeviceDescription());
-    row("Labeling", device->GetLabeling());
-    row("Device type", device->DeviceType().GetDeviceTypeName() + " " + device->DeviceType().GetVersion());
-    row("Radio ID", RadioIdToString(device->GetBaseRadioId()));
-    row("Space", space ? space->GetSpaceName() : "");
-    row("Channels", std::to_string(device->Channels().Count()));
-    html += "</table>";
-    fDeviceInfo->setText(html);
+    fDeviceInfoTab->ShowDevice(deviceUid);
 }
 
-void TfrmBrevantiMain::ApplyManualRadioId() {
-    const QString text = fRadioIdEdit->text();
-    if (text.size() != 8 || fSelectedDeviceUid.empty())
-        return;
-    const TEnOceanRadioId radioId = Uint32ToRadioId(text.toUInt(nullptr, 16));
-    Apply(fCommands->SetDeviceRadioId(fSelectedDeviceUid, radioId));
-    ShowDeviceInfo();
+QLineEdit* TfrmBrevantiMain::RadioIdEdit() const {
+    return fDeviceInfoTab->RadioIdEdit();
+}
+
+QPushButton* TfrmBrevantiMain::RadioIdApply() const {
+    return fDeviceInfoTab->RadioIdApply();
+}
+
+QLabel* TfrmBrevantiMain::RadioIdLabel() const {
+    return fDeviceInfoTab->RadioIdLabel();
 }
 
 void TfrmBrevantiMain::OnTreeContextMenu(const QPoint& pos) {

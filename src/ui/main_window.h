@@ -38,6 +38,7 @@ class TPieChartWidget;
 class TProjectTreeWidget;
 class TDragSourceList;
 class TSettingsTab;
+class TDeviceInfoTab;
 class THelpWindow;
 class ISerialPort;
 
@@ -87,9 +88,10 @@ public:
     QLabel* StatusText() const { return fStatusText; }
     TDragSourceList* DeviceTypesList() const { return fDeviceTypes; }
     TSettingsTab* SettingsTab() const { return fSettingsTab; }
-    QLineEdit* RadioIdEdit() const { return fRadioIdEdit; }
-    QPushButton* RadioIdApply() const { return fRadioIdApply; }
-    QLabel* RadioIdLabel() const { return fRadioIdLabel; }
+    TDeviceInfoTab* DeviceInfoTab() const { return fDeviceInfoTab; }
+    QLineEdit* RadioIdEdit() const;
+    QPushButton* RadioIdApply() const;
+    QLabel* RadioIdLabel() const;
     THelpWindow* HelpWindow() const { return fHelp; }
     QAction* Action(const std::string& text) const;
     QMenu* RecentMenu() const { return fRecentMenu; }
@@ -142,7 +144,6 @@ private:
     void SetWorkTabs(const TWorkTabVisibility& tabs);
     void OnSelectionChanged();
     void ShowDeviceInfo();
-    void ApplyManualRadioId();
     void OnTreeContextMenu(const QPoint& pos);
     void OnMonitorMessages();
     void UpdateGatewayIndication();
@@ -177,11 +178,8 @@ private:
     std::array<QWidget*, 6> fTabPages{};
     TDragSourceList* fDeviceTypes = nullptr;
     TDragSourceList* fDiscoveredList = nullptr;
-    QLabel* fDeviceInfo = nullptr;
     TSettingsTab* fSettingsTab = nullptr;
-    QLabel* fRadioIdLabel = nullptr;
-    QLineEdit* fRadioIdEdit = nullptr;
-    QPushButton* fRadioIdApply = nullptr;
+    TDeviceInfoTab* fDeviceInfoTab = nullptr;
     QLabel* fLinksInfo = nullptr;
     QLabel* fControlPointsInfo = nullptr;
     TPieChartWidget* fRorgChart = nullptr;

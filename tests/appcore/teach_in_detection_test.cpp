@@ -90,6 +90,9 @@ TEST(TeachIn, OnlyAFittingTeachInFromAFreeOrOwnRadioIdIsAccepted) {
         EXPECT_EQ(verdict.Accepted, c.Accepted) << c.Name;
         EXPECT_EQ(verdict.Feedback, c.Feedback) << c.Name;
     }
+    // A file may hold one radio ID twice; the target being the first of them does not hide the second.
+    PlaceDevice(project, space, 1, "Copied station", 0x0181A2B3);
+    EXPECT_FALSE(EvaluateTeachIn(Ute("A5-07-01"), Uint32ToRadioId(0x0181A2B3), project.Devices(), sensor).Accepted);
 }
 
 } // namespace
