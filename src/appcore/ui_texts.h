@@ -176,6 +176,7 @@ inline constexpr const char* kTeachButtonHint = "Identify the device using the T
 inline constexpr const char* kSwitchPressHint = "Identify the device by pressing the switch";
 inline constexpr const char* kDiscoveredHint = "Identify the device from a list of discovered lighting controllers.";
 inline constexpr const char* kBeginButton = "Begin";
+inline constexpr const char* kNoPicture = "No picture";
 
 // The "Settings" tab.
 inline constexpr const char* kInvalidSettingTitle = "Invalid Setting Value";

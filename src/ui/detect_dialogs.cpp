@@ -34,6 +34,9 @@ constexpr int kPictureWidth = 200;
 constexpr int kFeedbackHeight = 114;
 constexpr int kButtonWidth = 80;
 constexpr int kAnimationDelayMs = 300;
+// The picture's height leaves room for its caption above the feedback box.
+constexpr int kFrameHeight = 172;
+constexpr int kCaptionTop = 144;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -68,7 +71,7 @@ struct TCanvas {
 };
 
 QPixmap BlankFrame() {
-    QPixmap pixmap(kPictureWidth - 8, 200);
+    QPixmap pixmap(kPictureWidth - 8, kFrameHeight);
     pixmap.fill(Qt::transparent);
     return pixmap;
 }
@@ -82,7 +85,7 @@ std::vector<QPixmap> TeachFrames() {
         TCanvas c(pixmap);
         c.Painter.setPen(QPen(c.Ink, 2));
         c.Painter.setBrush(c.Body);
-        const QRect caption(0, 150, pixmap.width(), 46);
+        const QRect caption(0, kCaptionTop, pixmap.width(), kFrameHeight - kCaptionTop);
         switch (k) {
         case 0:
             c.Painter.drawRoundedRect(QRectF(46, 20, 100, 120), 8, 8);
@@ -91,9 +94,9 @@ std::vector<QPixmap> TeachFrames() {
             c.Caption(caption, "Wall switch: behind the rocker");
             break;
         case 1:
-            c.Painter.drawEllipse(QPointF(96, 80), 58, 58);
-            c.Painter.drawEllipse(QPointF(96, 80), 22, 22);
-            c.Press({96, 30}, 5);
+            c.Painter.drawEllipse(QPointF(96, 74), 58, 58);
+            c.Painter.drawEllipse(QPointF(96, 74), 22, 22);
+            c.Press({96, 24}, 5);
             c.Caption(caption, "Ceiling sensor: on the rim");
             break;
         case 2:
@@ -123,12 +126,13 @@ std::vector<QPixmap> RockerFrames() {
         TCanvas c(pixmap);
         c.Painter.setPen(QPen(c.Ink, 2));
         c.Painter.setBrush(c.Body);
-        c.Painter.drawRoundedRect(QRectF(36, 14, 120, 128), 8, 8);
+        c.Painter.drawRoundedRect(QRectF(36, 8, 120, 128), 8, 8);
         for (int column = 0; column < 2; ++column)
             for (int row = 0; row < 2; ++row)
-                c.Painter.drawRoundedRect(QRectF(46 + column * 52, 24 + row * 56, 48, 52), 4, 4);
-        c.Press({70, 50}, 6);
-        c.Caption(QRect(0, 150, pixmap.width(), 46), QString("Upper-left rocker: %1 of 3").arg(presses));
+                c.Painter.drawRoundedRect(QRectF(46 + column * 52, 18 + row * 56, 48, 52), 4, 4);
+        c.Press({70, 44}, 6);
+        c.Caption(QRect(0, kCaptionTop, pixmap.width(), kFrameHeight - kCaptionTop),
+                  QString("Upper-left rocker: %1 of 3").arg(presses));
         frames.push_back(pixmap);
     }
     return frames;

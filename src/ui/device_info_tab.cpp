@@ -48,8 +48,10 @@ TDeviceInfoTab::TDeviceInfoTab(TProjectDocument& document, TProjectCommands& com
 
     auto* top = new QHBoxLayout;
     fImage = new QLabel;
-    fImage->setFixedSize(kImageSize, kImageSize);
+    fImage->setFixedSize(kImageSize + 4, kImageSize + 4);
     fImage->setAlignment(Qt::AlignCenter);
+    fImage->setFrameShape(QFrame::StyledPanel);
+    fImage->setForegroundRole(QPalette::PlaceholderText);
     fImage->setAccessibleName("Device image");
     top->addWidget(fImage, 0, Qt::AlignTop);
     auto* facts = new QVBoxLayout;
@@ -189,7 +191,11 @@ void TDeviceInfoTab::Refill() {
         fFirmware->setText(kFirmwarePrefix + Q(type.GetFirmwareName()));
         fVersion->setText(kVersionPrefix + Q(type.GetVersion()));
         fDescription->setPlainText(Q(type.GetDescription()));
-        fImage->setPixmap(ImageFor(*device));
+        const QPixmap picture = ImageFor(*device);
+        if (picture.isNull())
+            fImage->setText(kNoPicture);
+        else
+            fImage->setPixmap(picture);
         if (fLabel->text() != Q(device->GetLabeling()))
             fLabel->setText(Q(device->GetLabeling()));
         const bool known = device->GetBaseRadioId() != kNoRadioId;

@@ -5,6 +5,8 @@
 #include "model/brevanti_project.h"
 #include "model/json_file.h"
 #include "model/synthetic_project.h"
+#include "ui/detect_dialogs.h"
+#include "ui/device_info_tab.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/help_window.h"
@@ -22,6 +24,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -85,9 +89,27 @@ public:
         }
         fWindow.SetUserLevel(TDbUserLevel::ulvBasic);
 
-        // A device without a radio ID shows its information page first.
+        // A device without a radio ID shows its information page first. Both detection dialogs then listen to the
+        // simulator's transmitters until they have identified one; they are cancelled, so the project stays as it is.
         tree->SelectTreeViewItemByTagString(project.Devices().Items(9).GetDeviceUID().ToString());
         Shot(theme + "-device-info");
+        TDeviceInfoTab* info = fWindow.DeviceInfoTab();
+        for (auto [method, name] : {std::pair{TDeviceInfoTab::rimTeachButton, "teach-detect"},
+                                    std::pair{TDeviceInfoTab::rimSwitchPress, "switch-detect"}}) {
+            info->ExecDialog = [&](QDialog& shown) {
+                auto& dialog = dynamic_cast<TDetectDialog&>(shown);
+                dialog.show();
+                if (!WaitFor([&] { return dialog.btnOk()->isEnabled(); }, 15000))
+                    std::cerr << name << ": nothing identified\n";
+                Shot(theme + "-" + name);
+                dialog.reject();
+                return dialog.result();
+            };
+            info->MethodButton(method)->click();
+            info->BeginButton(method)->click();
+        }
+        info->ExecDialog = {};
+        info->MethodButton(TDeviceInfoTab::rimManualEntry)->click();
 
         tree->SelectTreeViewItemByTagString(project.Site().Buildings().Items(0).Floors().Items(0).GetUID().ToString());
         QMenu* menu = fWindow.ContextMenuFor(TProjectItemType::pitFloor);
