@@ -89,6 +89,7 @@ TTeachInVerdict EvaluateTeachIn(const TDynamicByteArray& telegram, const TEnOcea
         another =
             devices.Items(i).GetBaseRadioId() == sender && !(devices.Items(i).GetDeviceUID() == target.GetDeviceUID());
     if (another) {
+        verdict.AssignedToAnotherDevice = true;
         verdict.Feedback = texts::kTeachInFrom + id + texts::kTeachInAlreadyAssigned;
         return verdict;
     }

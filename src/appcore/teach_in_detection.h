@@ -28,6 +28,7 @@ bool TeachInFitsDevice(const TTeachInRecognition& recognition, const TDbDevice& 
 // nothing at all for telegrams that are not teach-ins. Another project device's radio ID is never offered.
 struct TTeachInVerdict {
     bool Accepted = false;
+    bool AssignedToAnotherDevice = false;
     std::string Feedback;
 };
 TTeachInVerdict EvaluateTeachIn(const TDynamicByteArray& telegram, const TEnOceanRadioId& sender,

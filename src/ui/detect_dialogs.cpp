@@ -1,5 +1,6 @@
 #include "ui/detect_dialogs.h"
 
+#include "appcore/main_window_dialogs.h"
 #include "appcore/teach_in_detection.h"
 #include "appcore/ui_texts.h"
 #include "gateway/enocean_serial_interface_client.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace brevanti {
@@ -265,6 +267,7 @@ TDbDevice* TDetectDialog::Target() const {
 void TDetectDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     ResetDetection();
+    fRefused.clear();
     fDiscoveredRadioId = kNoRadioId;
     if (Target() != nullptr)
         fMessageMonitor->SetListening(true);
@@ -293,8 +296,23 @@ void TDetectDialog::accept() {
         reject();
         return;
     }
+    // Offered IDs were free when heard; checked once more where the ID is set, so a duplicate can never be stored.
+    if (AssignedToAnotherDevice(fDiscoveredRadioId, *target)) {
+        if (fDialogs)
+            fDialogs->ShowError(texts::kDuplicateRadioIdTitle, texts::kDuplicateRadioIdMessage);
+        return;
+    }
     target->SetBaseRadioId(fDiscoveredRadioId);
     QDialog::accept();
+}
+
+void TDetectDialog::RefuseDuplicate(const TEnOceanRadioId& radioId) {
+    if (fDialogs == nullptr || std::find(fRefused.begin(), fRefused.end(), radioId) != fRefused.end())
+        return;
+    fRefused.push_back(radioId);
+    QTimer::singleShot(0, this, [this] {
+        RunCommand([&] { fDialogs->ShowError(texts::kDuplicateRadioIdTitle, texts::kDuplicateRadioIdMessage); });
+    });
 }
 
 void TDetectDialog::SetStatesUI() {
@@ -354,6 +372,8 @@ std::optional<TEnOceanRadioId> TfrmBrevantiTeachDetectDialog::Examine(const TEnO
         EvaluateTeachIn(message.GetTelegram()->GetTelegramBytes(), sender, Project()->Devices(), target);
     if (!verdict.Feedback.empty())
         InsertParagraph(Q(verdict.Feedback));
+    if (verdict.AssignedToAnotherDevice)
+        RefuseDuplicate(sender);
     if (verdict.Accepted)
         return sender;
     return std::nullopt;
@@ -381,6 +401,7 @@ std::optional<TEnOceanRadioId> TfrmBrevantiRockerDetectDialog::Examine(const TEn
     const QString id = Q(RadioIdToString(sender));
     if (AssignedToAnotherDevice(sender, target)) {
         InsertParagraph(texts::kSwitchAddress + id + texts::kSwitchAlreadyAssigned);
+        RefuseDuplicate(sender);
         return std::nullopt;
     }
     InsertLine(texts::kSwitchWithAddress + id + texts::kSwitchIdentified);

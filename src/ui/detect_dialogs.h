@@ -18,6 +18,7 @@ class QTimer;
 
 namespace brevanti {
 
+class IMainWindowDialogs;
 class TBrevantiProject;
 class TDbDevice;
 class TEnOceanMessage;
@@ -40,6 +41,8 @@ public:
     void SetBrevantiProject(TBrevantiProject* project) { fProject = project; }
     void SetEnOceanInterface(TEnOceanSerialInterface* serialInterface);
     void SetTargetDevice(const TDbDevice* device);
+    // Where "Duplicate Radio ID" is said (none: the feedback line alone says it).
+    void SetDialogs(IMainWindowDialogs* dialogs) { fDialogs = dialogs; }
 
     TEnOceanMessageMonitor& MessageMonitor() { return *fMessageMonitor; }
     TEnOceanRadioId DiscoveredRadioId() const { return fDiscoveredRadioId; }
@@ -66,6 +69,9 @@ protected:
     TBrevantiProject* Project() const { return fProject; }
     // Whether another project device than the target already has the radio ID.
     bool AssignedToAnotherDevice(const TEnOceanRadioId& radioId, const TDbDevice& target) const;
+    // Says "Duplicate Radio ID" once per transmitter and showing, after the queue is released: a switch pressed on and
+    // on must not pile up windows, and a window must never open while the monitor's queue is locked.
+    void RefuseDuplicate(const TEnOceanRadioId& radioId);
     // A paragraph: the text and an empty line above the older lines.
     void InsertParagraph(const QString& text);
     // One line above the older lines.
@@ -77,6 +83,8 @@ private:
     TDbDevice* Target() const;
 
     TBrevantiProject* fProject = nullptr;
+    IMainWindowDialogs* fDialogs = nullptr;
+    std::vector<TEnOceanRadioId> fRefused;
     TEnOceanSerialInterface* fEnOceanInterface = nullptr;
     // The target is kept by UID and looked up again: a device that went meanwhile is never written.
     std::optional<TGuid> fTargetUid;

@@ -273,6 +273,7 @@ void TDeviceInfoTab::Begin(TMethod method) {
         dialog->SetBrevantiProject(&fDocument.Project());
         dialog->SetEnOceanInterface(GatewayInterface ? GatewayInterface() : nullptr);
         dialog->SetTargetDevice(device);
+        dialog->SetDialogs(&fDialogs);
         const int result = ExecDialog ? ExecDialog(*dialog) : dialog->exec();
         changed = result == QDialog::Accepted;
         if (changed)

@@ -31,6 +31,8 @@ namespace {
 using namespace test;
 using namespace std::chrono_literals;
 
+const std::string kDuplicate = "error: Duplicate Radio ID / The radio ID entered is already assigned to another device";
+
 // The air as the detection dialogs hear it: a router on its own queue, fed on the UI thread the way the gateway's
 // receive path feeds it; notifications reach the dialogs through the Qt dispatcher.
 struct TAir {
@@ -184,6 +186,7 @@ TEST_F(DeviceInfo, TheTeachInDialogOffersTheFirstFittingTeachInAndOkStoresIt) {
     TfrmBrevantiTeachDetectDialog dialog(nullptr);
     dialog.SetBrevantiProject(&fDocument.Project());
     dialog.SetTargetDevice(fSensor);
+    dialog.SetDialogs(&fDialogs);
     dialog.MessageMonitor().SetMessageRouter(air.Router);
     dialog.show();
     EXPECT_EQ(dialog.DialogTitle(), "Identify Device");
@@ -206,7 +209,17 @@ TEST_F(DeviceInfo, TheTeachInDialogOffersTheFirstFittingTeachInAndOkStoresIt) {
     air.Hear(dialog, "A5 00 00 00 00 05 00 00 09 00");
     EXPECT_EQ(RadioIdToString(dialog.DiscoveredRadioId()), "05000001");
 
+    // Said once, with the project's own message, beside the feedback line.
+    PumpUntil([] { return false; }, 20ms);
+    EXPECT_EQ(fDialogs.Shown, std::vector<std::string>{kDuplicate});
+
+    // The ID is checked again where it is set: had another device taken it meanwhile, nothing is stored.
+    fController->SetBaseRadioId(Uint32ToRadioId(0x05000001));
+    dialog.btnOk()->click();
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(fSensor->GetBaseRadioId(), kNoRadioId);
+    EXPECT_EQ(fDialogs.Shown.size(), 2u);
+    fController->SetBaseRadioId(kNoRadioId);
     dialog.btnOk()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(RadioIdToString(fSensor->GetBaseRadioId()), "05000001");
@@ -220,6 +233,7 @@ TEST_F(DeviceInfo, TheRockerDialogIdentifiesThreeQuickPressesButNeverAnotherDevi
     TfrmBrevantiRockerDetectDialog dialog(nullptr, clock);
     dialog.SetBrevantiProject(&fDocument.Project());
     dialog.SetTargetDevice(fStation);
+    dialog.SetDialogs(&fDialogs);
     dialog.MessageMonitor().SetMessageRouter(air.Router);
     dialog.show();
     EXPECT_EQ(dialog.DialogTitle(), "Identify Switch Station");
@@ -232,6 +246,8 @@ TEST_F(DeviceInfo, TheRockerDialogIdentifiesThreeQuickPressesButNeverAnotherDevi
     const std::string assigned = "Switch address 01000002 but is already assigned to another project device";
     EXPECT_EQ(Feedback(dialog), assigned + "\n\n" + assigned);
     EXPECT_FALSE(dialog.btnOk()->isEnabled());
+    PumpUntil([] { return false; }, 20ms);
+    EXPECT_EQ(fDialogs.Shown, std::vector<std::string>{kDuplicate});
 
     // Presses 3 s apart never make three within the window; the next quick one does.
     for (auto gap : {3s, 3s, 3s, 1s}) {

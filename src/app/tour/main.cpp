@@ -18,6 +18,7 @@
 #include "ui/update_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -98,10 +99,27 @@ public:
                                     std::pair{TDeviceInfoTab::rimSwitchPress, "switch-detect"}}) {
             info->ExecDialog = [&](QDialog& shown) {
                 auto& dialog = dynamic_cast<TDetectDialog&>(shown);
+                // A transmitter of a project device is refused with a message window: photographed once, then
+                // closed, as the engineer would.
+                bool refusalShot = false;
+                QTimer refusals;
+                QObject::connect(&refusals, &QTimer::timeout, [&] {
+                    auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+                    if (box == nullptr)
+                        return;
+                    refusals.stop();
+                    if (!refusalShot)
+                        Shot(theme + "-" + name + "-duplicate");
+                    refusalShot = true;
+                    box->accept();
+                    refusals.start();
+                });
+                refusals.start(100);
                 dialog.show();
                 if (!WaitFor([&] { return dialog.btnOk()->isEnabled(); }, 15000))
                     std::cerr << name << ": nothing identified\n";
                 Shot(theme + "-" + name);
+                refusals.stop();
                 dialog.reject();
                 return dialog.result();
             };
