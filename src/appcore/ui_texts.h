@@ -159,13 +159,11 @@ inline constexpr const char* kSwitchAddress = "Switch address ";
 inline constexpr const char* kSwitchAlreadyAssigned = " but is already assigned to another project device";
 inline constexpr const char* kSwitchWithAddress = "Switch with address ";
 inline constexpr const char* kSwitchIdentified = " identified";
-inline constexpr const char* kOkButton = "OK";
-inline constexpr const char* kCancelButton = "Cancel";
 
 // The rest of the "Device Info" tab.
-inline constexpr const char* kDeviceTypePrefix = "Device Type: ";
-inline constexpr const char* kFirmwarePrefix = "Firmware: ";
-inline constexpr const char* kVersionPrefix = "Version: ";
+inline constexpr const char* kDeviceInfoTypePrefix = "Device Type: ";
+inline constexpr const char* kDeviceInfoFirmwarePrefix = "Firmware: ";
+inline constexpr const char* kDeviceInfoVersionPrefix = "Version: ";
 inline constexpr const char* kDeviceLabelCaption = "Device Label";
 inline constexpr int kDeviceLabelMaxLength = 75;
 inline constexpr const char* kSetRadioIdMethod = "Set Radio ID Method";

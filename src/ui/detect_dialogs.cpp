@@ -205,8 +205,8 @@ TDetectDialog::TDetectDialog(QWidget* parent, const QString& title, const QStrin
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(4, 0, 4, 4);
-    fCancel = new QPushButton(texts::kCancelButton);
-    fOk = new QPushButton(texts::kOkButton);
+    fCancel = new QPushButton("Cancel");
+    fOk = new QPushButton("OK");
     for (QPushButton* button : {fCancel, fOk}) {
         button->setFixedWidth(kButtonWidth);
         button->setFixedHeight(kFooterHeight - 4);

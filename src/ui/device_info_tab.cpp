@@ -178,18 +178,18 @@ void TDeviceInfoTab::Refill() {
     if (device == nullptr) {
         fDeviceUid.clear();
         fImage->clear();
-        fType->setText(kDeviceTypePrefix);
-        fFirmware->setText(kFirmwarePrefix);
-        fVersion->setText(kVersionPrefix);
+        fType->setText(kDeviceInfoTypePrefix);
+        fFirmware->setText(kDeviceInfoFirmwarePrefix);
+        fVersion->setText(kDeviceInfoVersionPrefix);
         fDescription->clear();
         fLabel->clear();
         fRadioIdLabel->setText(QString(kRadioIdPrefix) + kRadioIdUnknown);
         fRadioIdEdit->clear();
     } else {
         const TDbDeviceType& type = device->DeviceType();
-        fType->setText(kDeviceTypePrefix + Q(type.GetDeviceTypeName()));
-        fFirmware->setText(kFirmwarePrefix + Q(type.GetFirmwareName()));
-        fVersion->setText(kVersionPrefix + Q(type.GetVersion()));
+        fType->setText(kDeviceInfoTypePrefix + Q(type.GetDeviceTypeName()));
+        fFirmware->setText(kDeviceInfoFirmwarePrefix + Q(type.GetFirmwareName()));
+        fVersion->setText(kDeviceInfoVersionPrefix + Q(type.GetVersion()));
         fDescription->setPlainText(Q(type.GetDescription()));
         const QPixmap picture = ImageFor(*device);
         if (picture.isNull())
