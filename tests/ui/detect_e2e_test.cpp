@@ -1,3 +1,4 @@
+#include "appcore/project_tree.h"
 #include "model/json_file.h"
 #include "model/model_test_util.h"
 #include "model/synthetic_project.h"
@@ -11,8 +12,11 @@
 #include "ui_test_app.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,7 @@ using namespace std::chrono_literals;
 
 // The whole road: transmitters of the simulator, the real serial line on a pty, the window's gateway, the dialog's
 // own monitor, and "OK" storing the radio ID that the "Device Info" tab then shows.
-TEST(DetectionOverTheAir, TeachButtonAndSwitchPressIdentifyDevicesOfAnOpenProject) {
+TEST(DetectionOverTheAir, TeachButtonAndSwitchPressIdentifyDevicesOfAnOpenProjectAndTheLabelNamesTheNode) {
     UiApplication();
     SeededGuids guids;
     TempFolder folder;
@@ -74,6 +78,14 @@ TEST(DetectionOverTheAir, TeachButtonAndSwitchPressIdentifyDevicesOfAnOpenProjec
     }
     EXPECT_TRUE(window.Document().IsModified());
     EXPECT_TRUE(window.windowTitle().startsWith("*"));
+
+    // The label typed on the tab names the device's node at once, without a rebuild taking the focus away.
+    tab->LabelEdit()->clear();
+    QTest::keyClicks(tab->LabelEdit(), "East");
+    const TDbDevice* device = window.Document().Project().Devices().DeviceByUID(*UidOfTag(pressTarget));
+    ASSERT_NE(window.Tree()->currentItem(), nullptr);
+    EXPECT_EQ(window.Tree()->currentItem()->text(0).toStdString(), device->GetDeviceDescription() + " (East)");
+    EXPECT_EQ(device->GetLabeling(), "East");
     window.Document().SetModified(false);
     window.close();
 }
