@@ -357,6 +357,8 @@ TCommandOutcome TProjectCommands::RemoveAssociationToChannel(const std::string& 
         return outcome;
     }
     Changed(outcome);
+    // The control point stays in front, so its "Control Points" tab offers the freed channels at once.
+    outcome.Select = uid->ToString();
     return outcome;
 }
 

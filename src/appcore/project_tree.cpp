@@ -8,14 +8,14 @@
 
 namespace brevanti {
 
-namespace {
-
 std::string DeviceNodeText(const TDbDevice& device) {
     std::string text = device.GetDeviceDescription();
     if (!device.GetLabeling().empty())
         text += " (" + device.GetLabeling() + ")";
     return text;
 }
+
+namespace {
 
 TProjectTreeNode Node(TTreeNodeRole role, std::string text, std::string tag, TTreeIcon icon) {
     TProjectTreeNode node;
