@@ -38,6 +38,8 @@ class TPieChartWidget;
 class TProjectTreeWidget;
 class TDragSourceList;
 class TSettingsTab;
+class TDeviceLinksTab;
+class TControlPointsTab;
 class THelpWindow;
 class ISerialPort;
 
@@ -87,6 +89,8 @@ public:
     QLabel* StatusText() const { return fStatusText; }
     TDragSourceList* DeviceTypesList() const { return fDeviceTypes; }
     TSettingsTab* SettingsTab() const { return fSettingsTab; }
+    TDeviceLinksTab* LinksTab() const { return fLinksTab; }
+    TControlPointsTab* ControlPointsTab() const { return fControlPointsTab; }
     QLineEdit* RadioIdEdit() const { return fRadioIdEdit; }
     QPushButton* RadioIdApply() const { return fRadioIdApply; }
     QLabel* RadioIdLabel() const { return fRadioIdLabel; }
@@ -182,8 +186,8 @@ private:
     QLabel* fRadioIdLabel = nullptr;
     QLineEdit* fRadioIdEdit = nullptr;
     QPushButton* fRadioIdApply = nullptr;
-    QLabel* fLinksInfo = nullptr;
-    QLabel* fControlPointsInfo = nullptr;
+    TDeviceLinksTab* fLinksTab = nullptr;
+    TControlPointsTab* fControlPointsTab = nullptr;
     TPieChartWidget* fRorgChart = nullptr;
     TPieChartWidget* fSignalChart = nullptr;
     TLampWidget* fLamp = nullptr;
