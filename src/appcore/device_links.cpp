@@ -95,12 +95,21 @@ void AddWithDescendants(const TProjectTreeNode& node, std::set<std::string>& tag
         AddWithDescendants(child, tags);
 }
 
-// Opens the node's ancestors and the node with everything under it, and selects it.
+// Opens the node's ancestors and the node with everything under it, and selects it. A space with nothing to offer
+// has no node: then the buildings and floors open, so the spaces that do offer something are in sight.
 TChannelTreeView OpenInFull(const TProjectTreeNode& root, const std::string& tag) {
     TChannelTreeView view;
     std::vector<const TProjectTreeNode*> path;
-    if (tag.empty() || !PathTo(root, tag, path))
+    if (tag.empty() || !PathTo(root, tag, path)) {
+        view.Expanded.insert(root.Tag);
+        for (const auto& building : root.Children) {
+            view.Expanded.insert(building.Tag);
+            for (const auto& floor : building.Children)
+                if (!floor.Children.empty())
+                    view.Expanded.insert(floor.Tag);
+        }
         return view;
+    }
     for (const TProjectTreeNode* node : path)
         view.Expanded.insert(node->Tag);
     AddWithDescendants(*path.back(), view.Expanded);

@@ -93,8 +93,12 @@ TEST_F(ChannelTrees, TheLinkableTreeOffersOtherDevicesChannelsThatLinkEitherWayA
         Outline(BuildLinkableChannelsTree(Project(), controller.Channels().Items(7).GetUID())),
         Head({"      Raum 0.1", "        Another controller", "          MSC 7", "        Wall", "          MSC 7"}));
 
-    // Without links the tree opens on the channel's own space (here absent: nothing to show there).
-    EXPECT_TRUE(LinkableChannelsView(Project(), *tree, output).Select.empty());
+    // Without links the tree opens on the channel's own space; here that space has nothing to offer, so the floors
+    // open instead and nothing is selected.
+    const TChannelTreeView floors = LinkableChannelsView(Project(), *tree, output);
+    EXPECT_TRUE(floors.Select.empty());
+    EXPECT_TRUE(floors.Expanded.count(SpaceAt(Project(), 1).GetFloorUID().ToString()));
+    EXPECT_FALSE(floors.Expanded.count(SpaceAt(Project(), 1).GetUID().ToString()));
     const TGuid wallChannel = wall.Channels().Items(1).GetUID();
     const auto fromWall = BuildLinkableChannelsTree(Project(), wallChannel);
     const TChannelTreeView opened = LinkableChannelsView(Project(), *fromWall, wallChannel);
