@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -87,6 +88,15 @@ protected:
         QMenu* menu = tab->ContextMenuFor(tab->Tree()->SelectTreeViewItemByTagString(tag));
         return menu != nullptr && menu->actions().first()->isEnabled();
     }
+    // What a node carries when it is dragged: "kind\nUID", or nothing for a node that cannot be dragged.
+    static std::string DragData(QTreeWidget* tree, const std::string& tag) {
+        QTreeWidgetItem* item = Find(tree, tag);
+        if (item == nullptr)
+            return "absent";
+        tree->setCurrentItem(item);
+        std::unique_ptr<QMimeData> data(tree->model()->mimeData({tree->currentIndex()}));
+        return data ? QString::fromUtf8(data->data(kDragMimeType)).toStdString() : std::string();
+    }
     bool Linked(const std::string& sender, const std::string& receiver) {
         return Project().Devices().ChannelLinks().HasLink(*TGuid::TryParse(sender), *TGuid::TryParse(receiver));
     }
@@ -114,6 +124,14 @@ TEST_F(ChannelTabs, DeviceLinksOpensOnTheLinksLinksByDropBothWaysAndRemovesLinks
     EXPECT_EQ(Find(links, Device(4).GetDeviceUID().ToString()), nullptr) << "never its own device";
     EXPECT_TRUE(MenuEntryEnabled(tab, msc0));
     EXPECT_FALSE(MenuEntryEnabled(tab, wallMsc1));
+
+    // Drags carry what the drop handlers take: project channels and linkable channels, never the tree's devices.
+    EXPECT_EQ(DragData(links, msc0), "5\n" + msc0);
+    EXPECT_EQ(DragData(links, Device(0).GetDeviceUID().ToString()), "");
+    EXPECT_EQ(DragData(fWindow->Tree(), msc4), "3\n" + msc4);
+    EXPECT_EQ(DragData(fWindow->Tree(), Device(4).GetDeviceUID().ToString()),
+              "2\n" + Device(4).GetDeviceUID().ToString());
+    fWindow->Tree()->SelectTreeViewItemByTagString(msc4);
 
     // The project tree's channel dropped on controller 0: the missing direction is added; the channel stays selected.
     ASSERT_TRUE(Linked(msc0, msc4));
