@@ -33,12 +33,22 @@ TProjectTreeNode ChannelNode(const TProjectDeviceChannel& channel, bool showTag,
     return node;
 }
 
-void SortByText(std::vector<TProjectTreeNode>& nodes) {
-    std::vector<std::pair<std::string, size_t>> keys;
+// Sort keys by text, for one tree: channel names repeat on every device of a type, and a key costs far more than
+// a look-up.
+using TSortKeys = std::unordered_map<std::string, std::string>;
+
+void SortByText(std::vector<TProjectTreeNode>& nodes, TSortKeys& cache) {
+    if (nodes.size() < 2)
+        return;
+    std::vector<std::pair<const std::string*, size_t>> keys;
     keys.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-        keys.emplace_back(NameSortKey(nodes[i].Text), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        auto found = cache.find(nodes[i].Text);
+        if (found == cache.end())
+            found = cache.emplace(nodes[i].Text, NameSortKey(nodes[i].Text)).first;
+        keys.emplace_back(&found->second, i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
     std::vector<TProjectTreeNode> sorted;
     sorted.reserve(nodes.size());
     for (const auto& key : keys)
@@ -48,7 +58,7 @@ void SortByText(std::vector<TProjectTreeNode>& nodes) {
 
 // Site > buildings > floors > spaces, each space filled by `devicesOf`; spaces left without devices are dropped.
 // The device list itself is never reordered: a click must not change the saved file.
-TProjectTreeNode BuildSiteTree(const TBrevantiProject& project,
+TProjectTreeNode BuildSiteTree(const TBrevantiProject& project, TSortKeys& keys,
                                const std::function<std::vector<TProjectTreeNode>(const TPhysicalSpace&)>& devicesOf) {
     const TSite& site = project.Site();
     auto root = Node(TTreeNodeRole::tnrSite, site.GetSiteName(), site.GetUID().ToString(), TTreeIcon::tiSite);
@@ -62,7 +72,7 @@ TProjectTreeNode BuildSiteTree(const TBrevantiProject& project,
                 std::vector<TProjectTreeNode> devices = devicesOf(*space);
                 if (devices.empty())
                     continue;
-                SortByText(devices);
+                SortByText(devices, keys);
                 auto s = Node(TTreeNodeRole::tnrSpace, space->GetSpaceName(), space->GetUID().ToString(),
                               TTreeIcon::tiSpace);
                 s.Children = std::move(devices);
@@ -142,7 +152,8 @@ std::optional<TProjectTreeNode> BuildLinkableChannelsTree(const TBrevantiProject
     if (owner == nullptr)
         return std::nullopt;
     const TProjectChannelLinks& links = devices.ChannelLinks();
-    return BuildSiteTree(project, [&](const TPhysicalSpace& space) {
+    TSortKeys keys;
+    return BuildSiteTree(project, keys, [&](const TPhysicalSpace& space) {
         std::vector<TProjectTreeNode> nodes;
         for (const TDbDevice* device : devices.DevicesInSpace(space.GetUID())) {
             if (device == owner)
@@ -160,7 +171,7 @@ std::optional<TProjectTreeNode> BuildLinkableChannelsTree(const TBrevantiProject
             }
             if (channels.empty())
                 continue;
-            SortByText(channels);
+            SortByText(channels, keys);
             auto node = Node(TTreeNodeRole::tnrDevice, DeviceNodeText(*device), device->GetDeviceUID().ToString(),
                              TTreeIcon::tiDevice);
             node.Children = std::move(channels);
@@ -213,7 +224,8 @@ std::optional<TProjectTreeNode> BuildAssignableChannelsTree(const TBrevantiProje
         return channel.Channel().GetDeviceChannelIndex() > 0 &&
                channel.Channel().GetDeviceChannelType().DeviceChannelTypeId == kChannelTypeLightingController;
     };
-    return BuildSiteTree(project, [&](const TPhysicalSpace& space) {
+    TSortKeys keys;
+    return BuildSiteTree(project, keys, [&](const TPhysicalSpace& space) {
         std::vector<TProjectTreeNode> nodes;
         for (const TDbDevice* device : project.Devices().DevicesInSpace(space.GetUID())) {
             if (!device->IsLightingController())
@@ -229,7 +241,7 @@ std::optional<TProjectTreeNode> BuildAssignableChannelsTree(const TBrevantiProje
             }
             if (channels.empty())
                 continue;
-            SortByText(channels);
+            SortByText(channels, keys);
             auto node = Node(TTreeNodeRole::tnrDevice, DeviceNodeText(*device), device->GetDeviceUID().ToString(),
                              TTreeIcon::tiDevice);
             node.Children = std::move(channels);
