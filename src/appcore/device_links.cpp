@@ -106,7 +106,7 @@ void AddWithDescendants(const TProjectTreeNode& node, std::set<std::string>& tag
 }
 
 // Opens the node's ancestors and the node with everything under it, and selects it. A space with nothing to offer
-// has no node: then the buildings and floors open, so the spaces that do offer something are in sight.
+// has no node: then every space that does offer something opens (its devices closed), so they are all in sight.
 TChannelTreeView OpenInFull(const TProjectTreeNode& root, const std::string& tag) {
     TChannelTreeView view;
     std::vector<const TProjectTreeNode*> path;
@@ -114,9 +114,12 @@ TChannelTreeView OpenInFull(const TProjectTreeNode& root, const std::string& tag
         view.Expanded.insert(root.Tag);
         for (const auto& building : root.Children) {
             view.Expanded.insert(building.Tag);
-            for (const auto& floor : building.Children)
+            for (const auto& floor : building.Children) {
                 if (!floor.Children.empty())
                     view.Expanded.insert(floor.Tag);
+                for (const auto& space : floor.Children)
+                    view.Expanded.insert(space.Tag);
+            }
         }
         return view;
     }

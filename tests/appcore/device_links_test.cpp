@@ -93,12 +93,13 @@ TEST_F(ChannelTrees, TheLinkableTreeOffersOtherDevicesChannelsThatLinkEitherWayA
         Outline(BuildLinkableChannelsTree(Project(), controller.Channels().Items(7).GetUID())),
         Head({"      Raum 0.1", "        Another controller", "          MSC 7", "        Wall", "          MSC 7"}));
 
-    // Without links the tree opens on the channel's own space; here that space has nothing to offer, so the floors
-    // open instead and nothing is selected.
+    // Without links the tree opens on the channel's own space; here that space has nothing to offer, so the spaces
+    // that do open instead (their devices closed) and nothing is selected.
     const TChannelTreeView floors = LinkableChannelsView(Project(), *tree, output);
     EXPECT_TRUE(floors.Select.empty());
     EXPECT_TRUE(floors.Expanded.count(SpaceAt(Project(), 1).GetFloorUID().ToString()));
-    EXPECT_FALSE(floors.Expanded.count(SpaceAt(Project(), 1).GetUID().ToString()));
+    EXPECT_TRUE(floors.Expanded.count(SpaceAt(Project(), 1).GetUID().ToString()));
+    EXPECT_FALSE(floors.Expanded.count(wall.GetDeviceUID().ToString()));
     const TGuid wallChannel = wall.Channels().Items(1).GetUID();
     const auto fromWall = BuildLinkableChannelsTree(Project(), wallChannel);
     const TChannelTreeView opened = LinkableChannelsView(Project(), *fromWall, wallChannel);

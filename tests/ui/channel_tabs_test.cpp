@@ -248,11 +248,12 @@ TEST_F(ChannelTabs, ControlPointsShowTheAssignedChannelOrEveryFreeOneAndAssignBy
     fWindow->RunTreeCommand(texts::kRemoveAssociation);
     EXPECT_EQ(Selected(), farA);
     EXPECT_EQ(fWindow->WorkTabs()->currentIndex(), kControlPointsTabIndex);
-    // Its space has no controller: nothing is selected, and the floor is open on the controllers of the other space.
+    // Its space has no controller: nothing is selected, and the other space is open on its controllers.
     EXPECT_EQ(channels->currentItem(), nullptr);
     const QTreeWidgetItem* offered = Find(channels, Device(0).GetDeviceUID().ToString());
     ASSERT_NE(offered, nullptr);
-    EXPECT_TRUE(offered->parent()->parent()->isExpanded());
+    EXPECT_TRUE(offered->parent()->isExpanded());
+    EXPECT_FALSE(offered->isExpanded());
 }
 
 } // namespace
