@@ -50,6 +50,12 @@ TChannelTreeTab::TChannelTreeTab(TProjectDocument& document, IMainWindowDialogs&
                                                           QPoint(24, 0)));
         });
     });
+    connect(fTree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        RunCommand([&] {
+            if (TChannelTreeWidget::IsChannelNode(item))
+                ActivateChannel(item->data(0, kTagRole).toString().toStdString());
+        });
+    });
     fTree->OnDrop = [this](TDropSource source, const std::string& uid, const TTreeNodeRef& target) {
         RunCommand([&] { OnTreeDrop(source, uid, target.Tag); });
     };
@@ -124,6 +130,10 @@ void TDeviceLinksTab::DropOnProjectTree(const std::string& channelTag, const TTr
         Report(fCommands.LinkChannels(channelTag, target.Tag, target.Tag));
 }
 
+void TDeviceLinksTab::ActivateChannel(const std::string& channelTag) {
+    Report(fCommands.LinkChannels(fChannelTag, channelTag, fChannelTag));
+}
+
 bool TDeviceLinksTab::MenuEntryEnabled(const std::string& channelTag) const {
     return fCommands.ChannelsLinked(fChannelTag, channelTag);
 }
@@ -167,6 +177,10 @@ void TControlPointsTab::DropOnProjectTree(const std::string& channelTag, const T
     if (ProjectItemTypeFor(fDocument.Project(), target.Depth, target.Tag, target.ParentTag) ==
         TProjectItemType::pitControlPoint)
         Report(fCommands.AssignChannel(target.Tag, channelTag));
+}
+
+void TControlPointsTab::ActivateChannel(const std::string& channelTag) {
+    Report(fCommands.AssignChannel(fControlPointTag, channelTag));
 }
 
 bool TControlPointsTab::MenuEntryEnabled(const std::string& channelTag) const {

@@ -40,6 +40,8 @@ protected:
     void Report(const TCommandOutcome& outcome);
 
     virtual void OnTreeDrop(TDropSource source, const std::string& uid, const std::string& targetTag) = 0;
+    // Enter on a channel: what dropping the project tree's node on it does, for those who work without a mouse.
+    virtual void ActivateChannel(const std::string& channelTag) = 0;
     virtual bool MenuEntryEnabled(const std::string& channelTag) const = 0;
     virtual void RunMenuEntry() = 0;
 
@@ -72,6 +74,7 @@ protected:
     void OnTreeDrop(TDropSource source, const std::string& uid, const std::string& targetTag) override {
         HandleDrop(source, uid, targetTag);
     }
+    void ActivateChannel(const std::string& channelTag) override;
     bool MenuEntryEnabled(const std::string& channelTag) const override;
     void RunMenuEntry() override { RemoveLink(); }
 
@@ -95,6 +98,7 @@ protected:
     void OnTreeDrop(TDropSource source, const std::string& uid, const std::string& targetTag) override {
         HandleDrop(source, uid, targetTag);
     }
+    void ActivateChannel(const std::string& channelTag) override;
     bool MenuEntryEnabled(const std::string& channelTag) const override;
     void RunMenuEntry() override { RemoveAssociation(); }
 

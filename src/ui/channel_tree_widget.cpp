@@ -5,6 +5,8 @@ namespace brevanti {
 TChannelTreeWidget::TChannelTreeWidget(TDropSource channelSource, QWidget* parent)
     : TProjectTreeWidget(parent), fChannelSource(channelSource) {
     setAccessibleName("Channel tree");
+    // Nothing here toggles whole branches on a double-click, as the project tree does.
+    setExpandsOnDoubleClick(true);
 }
 
 bool TChannelTreeWidget::IsChannelNode(const QTreeWidgetItem* item) {

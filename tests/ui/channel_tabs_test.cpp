@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,15 @@ TEST_F(ChannelTabs, DeviceLinksOpensOnTheLinksLinksByDropBothWaysAndRemovesLinks
     EXPECT_TRUE(Linked(wallMsc5, msc4)) << "other links stay";
     EXPECT_FALSE(Find(links, Device(0).GetDeviceUID().ToString())->isExpanded());
 
+    // Without a mouse: Enter on a channel links it as a drop would (here into the room just freed); the menu entry
+    // removes it again.
+    tab->Tree()->SelectTreeViewItemByTagString(wallMsc1);
+    QTest::keyClick(tab->Tree(), Qt::Key_Return);
+    EXPECT_TRUE(Linked(wallMsc1, msc4));
+    EXPECT_EQ(Selected(), msc4);
+    tab->ContextMenuFor(tab->Tree()->SelectTreeViewItemByTagString(wallMsc1))->actions().first()->trigger();
+    EXPECT_FALSE(Linked(wallMsc1, msc4));
+
     // A channel of the linkable tree dropped on a project-tree channel links the same way.
     fWindow->HandleDrop(TDropSource::dsLinkableChannel, msc0, {7, msc4, Device(4).GetDeviceUID().ToString()});
     EXPECT_TRUE(Linked(msc0, msc4));
@@ -221,8 +231,9 @@ TEST_F(ChannelTabs, ControlPointsShowTheAssignedChannelOrEveryFreeOneAndAssignBy
     EXPECT_EQ(Find(channels, Device(4).GetDeviceUID().ToString())->childCount(), 6);
     EXPECT_FALSE(MenuEntryEnabled(tab, Channel(4, 3)));
 
-    // The control point dropped on controller 4's output 3.
-    tab->HandleDrop(TDropSource::dsControlPointNode, a, Channel(4, 3));
+    // The control point dropped on controller 4's output 3 (Enter on the output does the same).
+    channels->setCurrentItem(Find(channels, Channel(4, 3)));
+    QTest::keyClick(channels, Qt::Key_Return);
     EXPECT_EQ(Point(0, 0).GetChannelUID().ToString(), Channel(4, 3));
     EXPECT_EQ(Device(4).Channels().Items(3).GetTagString(), "Raum 0.0\u22C5Zone 1\u22C5a");
     EXPECT_EQ(Selected(), a);
