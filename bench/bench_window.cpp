@@ -1,10 +1,12 @@
 // The desktop window on the synthetic 2,000-device site: the tree rebuild after a command and the open of the
 // project into the window; before the benchmarks, the cold start to a shown window and the idle CPU of a window
 // with a connected (simulated) gateway are printed. Runs on Qt's offscreen platform.
+#include "appcore/device_links.h"
 #include "appcore/project_tree.h"
 #include "model/brevanti_project.h"
 #include "model/json_file.h"
 #include "model/synthetic_project.h"
+#include "ui/channel_tree_tab.h"
 #include "ui/guarded.h"
 #include "ui/lamp_widget.h"
 #include "ui/main_window.h"
@@ -126,6 +128,74 @@ void BM_SettingsTabFill(benchmark::State& state) {
     window.Document().SetModified(false);
 }
 BENCHMARK(BM_SettingsTabFill)->Unit(benchmark::kMillisecond);
+
+// The linkable tree's model alone (no widget) for a controller output: every sender channel of the site is offered.
+void BM_LinkableTreeModelBuild(benchmark::State& state) {
+    TBrevantiProject project;
+    BuildSyntheticProject(project, SiteOf2000Devices());
+    const TGuid output = project.Devices().Items(0).Channels().Items(1).GetUID();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildLinkableChannelsTree(project, output));
+}
+BENCHMARK(BM_LinkableTreeModelBuild)->Unit(benchmark::kMillisecond);
+
+// Filling the "Device Links" tab for the channel with the most links of the device with the most links: the
+// linkable tree over the whole site (every sender channel a controller output can take), opened on its links.
+void BM_DeviceLinksTabFill(benchmark::State& state) {
+    TfrmBrevantiMain window(WindowOptions());
+    window.show();
+    window.Document().OpenRecentProject(gProjectFile);
+    const TDbDevices& devices = window.Document().Project().Devices();
+    const TProjectChannelLinks& links = devices.ChannelLinks();
+    auto linksOf = [&](const TProjectDeviceChannel& channel) {
+        return links.SendersToChannelRef(channel.GetUID()).size() +
+               links.ReceiversOfChannelRef(channel.GetUID()).size();
+    };
+    const TDbDevice* most = nullptr;
+    size_t mostLinks = 0;
+    for (int i = 0; i < devices.Count(); ++i) {
+        size_t count = 0;
+        for (const auto& channel : devices.Items(i).Channels())
+            count += linksOf(*channel);
+        if (count > mostLinks)
+            mostLinks = count, most = &devices.Items(i);
+    }
+    const TProjectDeviceChannel* channel = nullptr;
+    for (const auto& candidate : most->Channels())
+        if (channel == nullptr || linksOf(*candidate) > linksOf(*channel))
+            channel = candidate.get();
+    const std::string tag = channel->GetUID().ToString();
+    for (auto _ : state) {
+        window.LinksTab()->ShowChannel(tag);
+        QCoreApplication::processEvents();
+    }
+    state.counters["device links"] = static_cast<double>(mostLinks);
+    state.counters["channel links"] = static_cast<double>(linksOf(*channel));
+    window.Document().SetModified(false);
+}
+BENCHMARK(BM_DeviceLinksTabFill)->Unit(benchmark::kMillisecond);
+
+// Filling the "Control Points" tab for a free control point: every free controller output of the site.
+void BM_ControlPointsTabFill(benchmark::State& state) {
+    TfrmBrevantiMain window(WindowOptions());
+    window.show();
+    window.Document().OpenRecentProject(gProjectFile);
+    const TSite& site = window.Document().Project().Site();
+    std::string tag;
+    for (const auto& building : site.Buildings())
+        for (const auto& floor : building->Floors())
+            for (const auto& space : floor->PhysicalSpaces())
+                for (const auto& zone : space->LightingZones())
+                    for (const auto& point : zone->LightingConnections())
+                        if (tag.empty() && point->GetChannelUID().IsEmpty())
+                            tag = point->GetUID().ToString();
+    for (auto _ : state) {
+        window.ControlPointsTab()->ShowControlPoint(tag);
+        QCoreApplication::processEvents();
+    }
+    window.Document().SetModified(false);
+}
+BENCHMARK(BM_ControlPointsTabFill)->Unit(benchmark::kMillisecond);
 
 void BM_OpenProjectIntoWindow(benchmark::State& state) {
     TfrmBrevantiMain window(WindowOptions());

@@ -357,6 +357,8 @@ TCommandOutcome TProjectCommands::RemoveAssociationToChannel(const std::string& 
         return outcome;
     }
     Changed(outcome);
+    // The control point stays in front, so its "Control Points" tab offers the freed channels at once.
+    outcome.Select = uid->ToString();
     return outcome;
 }
 
@@ -513,6 +515,12 @@ TCommandOutcome TProjectCommands::HandleDrop(TDropSource source, const std::stri
         device->SetSpaceUID(space->GetUID());
         break;
     }
+    case TDropSource::dsChannelNode:
+    case TDropSource::dsControlPointNode:
+    case TDropSource::dsLinkableChannel:
+    case TDropSource::dsAssignableChannel:
+        // Channels and control points are linked and assigned in their own tabs; they never land in a space.
+        return outcome;
     }
     Changed(outcome);
     outcome.Expand = {space->GetUID().ToString(), space->GetUID().ToString() + kDevicesGroupSuffix};

@@ -23,8 +23,17 @@ struct TCommandOutcome {
     std::string Status;
 };
 
-// Where a dragged item came from.
-enum class TDropSource { dsDefaultDevice, dsDiscoveredController, dsDeviceNode };
+// Where a dragged item came from: the two lists, the project tree's device, channel and control point nodes, and
+// the channel nodes of the "Device Links" and "Control Points" trees.
+enum class TDropSource {
+    dsDefaultDevice,
+    dsDiscoveredController,
+    dsDeviceNode,
+    dsChannelNode,
+    dsControlPointNode,
+    dsLinkableChannel,
+    dsAssignableChannel
+};
 
 // A tree node as the commands see it: its depth (the site is 1), its tag and its parent's tag.
 struct TTreeNodeRef {

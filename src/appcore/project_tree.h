@@ -69,9 +69,9 @@ inline constexpr const char* kDevicesGroupSuffix = " Devices";
 // The whole tree from the model: site > buildings > floors > spaces > (zones group > zones > control points,
 // devices group > devices sorted by text > channels but the first).
 TProjectTreeNode BuildProjectTree(const TBrevantiProject& project, const std::string& currentFileName);
-std::string SiteNodeText(const std::string& siteName, const std::string& currentFileName);
-// A device node: its description, and its label in brackets when it has one.
+// A device as every tree shows it: description, and " (" labeling ")" when it is labeled.
 std::string DeviceNodeText(const TDbDevice& device);
+std::string SiteNodeText(const std::string& siteName, const std::string& currentFileName);
 
 // The kind of a node at that depth (the site is 1), found again in the model by its tag. A node whose model item
 // is gone is pitNone, so a stale selection can never reach a command.

@@ -127,6 +127,21 @@ inline constexpr const char* kDeleteFloorConfirmMessage =
 inline constexpr const char* kDuplicateRadioIdTitle = "Duplicate Radio ID";
 inline constexpr const char* kDuplicateRadioIdMessage = "The radio ID entered is already assigned to another device";
 
+// The "Device Links" and "Control Points" tabs.
+inline constexpr const char* kRemoveLink = "Remove Link";
+inline constexpr const char* kRemoveAssociationToControlPoint = "Remove Association to Control Point";
+inline constexpr const char* kLinkTableFullTitle = "Link Table Full";
+// "The link table of " + device + " holds " + capacity + kLinkTableFullEnd
+inline constexpr const char* kLinkTableFullStart = "The link table of ";
+inline constexpr const char* kLinkTableFullMiddle = " holds ";
+inline constexpr const char* kLinkTableFullEnd =
+    " entries, and this link would need one more. Remove a link to the device before adding this one.";
+inline constexpr const char* kDeviceLinksHint = "Drag a channel from here onto the channel selected in the project "
+                                                "tree, or that channel onto one here, to link them.";
+inline constexpr const char* kControlPointsHint =
+    "Drag a channel from here onto the control point selected in the project tree, or the control point onto a channel "
+    "here, to assign it.";
+
 // Status line feedback of "Find Device" when nothing matches.
 inline constexpr const char* kFindDeviceNotFound = "No device in the project has the radio ID ";
 

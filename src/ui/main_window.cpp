@@ -12,6 +12,7 @@
 #include "gateway/platform/serial_port_posix.h"
 #include "model/name_compare.h"
 #include "ui/device_info_tab.h"
+#include "ui/channel_tree_tab.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/help_window.h"
@@ -373,14 +374,16 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
                 (*it)->setText(0, Q(text));
     };
     fTabPages[tabDeviceInfo] = fDeviceInfoTab;
-    fTabPages[tabDeviceLinks] = infoPage(fLinksInfo, kDeviceLinksTab);
+    fTabPages[tabDeviceLinks] = fLinksTab = new TDeviceLinksTab(*fDocument, *fDialogs);
+    fLinksTab->OnOutcome = [this](const TCommandOutcome& outcome) { Apply(outcome); };
     fSettingsTab = new TSettingsTab(*fDocument, *fDialogs, fPreferences);
     fSettingsTab->OnSettingApplied = [this](const std::string& status) {
         statusBar()->showMessage(Q(status), 8000);
         SetStatesUI();
     };
     fTabPages[tabSettings] = fSettingsTab;
-    fTabPages[tabControlPoints] = infoPage(fControlPointsInfo, kControlPointsTab);
+    fTabPages[tabControlPoints] = fControlPointsTab = new TControlPointsTab(*fDocument, *fDialogs);
+    fControlPointsTab->OnOutcome = [this](const TCommandOutcome& outcome) { Apply(outcome); };
     const char* names[] = {kProjectDeviceTypesTab, kDiscoveredControllersTab, kDeviceInfoTab, kDeviceLinksTab,
                            kSettingsTab,           kControlPointsTab};
     for (size_t i = 0; i < fTabPages.size(); ++i)
@@ -747,6 +750,8 @@ void TfrmBrevantiMain::OnSelectionChanged() {
         fSelectedDeviceUid.clear();
         SetWorkTabs(WorkTabsWithoutSelection());
         ShowDeviceInfo();
+        fLinksTab->ShowChannel({});
+        fControlPointsTab->ShowControlPoint({});
         fWorkTabs->setCurrentIndex(tabDeviceTypes);
         SetStatesUI();
         return;
@@ -763,9 +768,12 @@ void TfrmBrevantiMain::OnSelectionChanged() {
         fWorkTabs->setCurrentIndex(tabDeviceTypes);
     }
     fSelectedDeviceUid.clear();
-    fLinksInfo->setText(type == TProjectItemType::pitChannel ? "Channel: " + item->text(0) : QString());
-    fControlPointsInfo->setText(type == TProjectItemType::pitControlPoint ? "Control point: " + item->text(0)
-                                                                          : QString());
+    fLinksTab->ShowChannel(type == TProjectItemType::pitChannel ? ref.Tag : std::string());
+    fControlPointsTab->ShowControlPoint(type == TProjectItemType::pitControlPoint ? ref.Tag : std::string());
+    if (type == TProjectItemType::pitChannel)
+        fWorkTabs->setCurrentIndex(tabDeviceLinks);
+    else if (type == TProjectItemType::pitControlPoint)
+        fWorkTabs->setCurrentIndex(tabControlPoints);
     if (type == TProjectItemType::pitDeviceWithSettings || type == TProjectItemType::pitDeviceNoSettings) {
         fSelectedDeviceUid = ref.Tag;
         ShowDeviceInfo();
@@ -888,6 +896,15 @@ void TfrmBrevantiMain::RunTreeCommand(const std::string& command) {
 }
 
 void TfrmBrevantiMain::HandleDrop(TDropSource source, const std::string& uid, const TTreeNodeRef& target) {
+    // Channels of the two channel trees link or assign; they never place anything.
+    if (source == TDropSource::dsLinkableChannel) {
+        fLinksTab->DropOnProjectTree(uid, target);
+        return;
+    }
+    if (source == TDropSource::dsAssignableChannel) {
+        fControlPointsTab->DropOnProjectTree(uid, target);
+        return;
+    }
     const TCommandOutcome outcome = fCommands->HandleDrop(source, uid, target, &fDiscovered, fLibrary.get());
     if (source == TDropSource::dsDiscoveredController) {
         FillDiscovered();

@@ -39,6 +39,8 @@ class TProjectTreeWidget;
 class TDragSourceList;
 class TSettingsTab;
 class TDeviceInfoTab;
+class TDeviceLinksTab;
+class TControlPointsTab;
 class THelpWindow;
 class ISerialPort;
 
@@ -92,6 +94,8 @@ public:
     QLineEdit* RadioIdEdit() const;
     QPushButton* RadioIdApply() const;
     QLabel* RadioIdLabel() const;
+    TDeviceLinksTab* LinksTab() const { return fLinksTab; }
+    TControlPointsTab* ControlPointsTab() const { return fControlPointsTab; }
     THelpWindow* HelpWindow() const { return fHelp; }
     QAction* Action(const std::string& text) const;
     QMenu* RecentMenu() const { return fRecentMenu; }
@@ -180,8 +184,8 @@ private:
     TDragSourceList* fDiscoveredList = nullptr;
     TSettingsTab* fSettingsTab = nullptr;
     TDeviceInfoTab* fDeviceInfoTab = nullptr;
-    QLabel* fLinksInfo = nullptr;
-    QLabel* fControlPointsInfo = nullptr;
+    TDeviceLinksTab* fLinksTab = nullptr;
+    TControlPointsTab* fControlPointsTab = nullptr;
     TPieChartWidget* fRorgChart = nullptr;
     TPieChartWidget* fSignalChart = nullptr;
     TLampWidget* fLamp = nullptr;

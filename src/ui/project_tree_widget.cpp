@@ -74,7 +74,8 @@ QTreeWidgetItem* MakeItem(const TProjectTreeNode& node, const std::set<std::stri
     if (!node.Hint.empty())
         item->setToolTip(0, QString::fromStdString(node.Hint));
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
-    if (node.Role == TTreeNodeRole::tnrDevice)
+    if (node.Role == TTreeNodeRole::tnrDevice || node.Role == TTreeNodeRole::tnrChannel ||
+        node.Role == TTreeNodeRole::tnrControlPoint)
         flags |= Qt::ItemIsDragEnabled;
     item->setFlags(flags);
     const bool open = expanded.count(node.Tag) > 0;
@@ -116,7 +117,7 @@ bool ParseDrag(const QMimeData* data, TDropSource& source, std::string& uid) {
         return false;
     bool ok = false;
     const int kind = parts[0].toInt(&ok);
-    if (!ok || kind < 0 || kind > static_cast<int>(TDropSource::dsDeviceNode))
+    if (!ok || kind < 0 || kind > static_cast<int>(TDropSource::dsAssignableChannel))
         return false;
     source = static_cast<TDropSource>(kind);
     uid = parts[1].toStdString();
@@ -236,11 +237,26 @@ QStringList TProjectTreeWidget::mimeTypes() const {
     return {kDragMimeType};
 }
 
+std::optional<TDropSource> TProjectTreeWidget::DragSourceFor(TTreeNodeRole role) const {
+    switch (role) {
+    case TTreeNodeRole::tnrDevice:
+        return TDropSource::dsDeviceNode;
+    case TTreeNodeRole::tnrChannel:
+        return TDropSource::dsChannelNode;
+    case TTreeNodeRole::tnrControlPoint:
+        return TDropSource::dsControlPointNode;
+    default:
+        return std::nullopt;
+    }
+}
+
 QMimeData* TProjectTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items) const {
-    if (items.size() != 1 ||
-        items.first()->data(0, kNodeRoleRole).toInt() != static_cast<int>(TTreeNodeRole::tnrDevice))
+    if (items.size() != 1)
         return nullptr;
-    return MakeDragData(TDropSource::dsDeviceNode, items.first()->data(0, kTagRole).toString().toStdString());
+    const auto source = DragSourceFor(static_cast<TTreeNodeRole>(items.first()->data(0, kNodeRoleRole).toInt()));
+    if (!source)
+        return nullptr;
+    return MakeDragData(*source, items.first()->data(0, kTagRole).toString().toStdString());
 }
 
 void TProjectTreeWidget::dragMoveEvent(QDragMoveEvent* event) {

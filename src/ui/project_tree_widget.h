@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,8 +22,8 @@ inline constexpr int kDetailRole = Qt::UserRole + 2;
 QMimeData* MakeDragData(TDropSource source, const std::string& uid);
 
 // The project tree: rebuilt from the model after every command, never edited in place. It accepts drops of device
-// types, discovered controllers and its own device nodes, and hands them to the window as plain (source, target)
-// pairs; it never moves its own items.
+// types, discovered controllers, its own device nodes and the channels of the two channel trees, and hands them to
+// the window as plain (source, target) pairs; it never moves its own items.
 class TProjectTreeWidget : public QTreeWidget {
 public:
     explicit TProjectTreeWidget(QWidget* parent = nullptr);
@@ -40,6 +41,8 @@ public:
     std::function<void(TDropSource, const std::string& uid, const TTreeNodeRef& target)> OnDrop;
 
 protected:
+    // What a node is when dragged out of this tree; none: it cannot be dragged.
+    virtual std::optional<TDropSource> DragSourceFor(TTreeNodeRole role) const;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }

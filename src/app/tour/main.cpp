@@ -7,6 +7,7 @@
 #include "model/synthetic_project.h"
 #include "ui/detect_dialogs.h"
 #include "ui/device_info_tab.h"
+#include "ui/channel_tree_tab.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/help_window.h"
@@ -138,6 +139,7 @@ public:
 
         tree->SelectTreeViewItemByTagString(project.Devices().Items(1).Channels().Items(1).GetUID().ToString());
         Shot(theme + "-channel");
+        WalkChannelTabs(theme);
 
         for (QAction* action : fWindow.menuBar()->actions()) {
             if (action->text().remove('&') != texts::kFileMenu)
@@ -173,6 +175,36 @@ public:
         fWindow.Action(texts::kOnlineHelp)->trigger();
         Shot(theme + "-help");
         fWindow.HelpWindow()->hide();
+    }
+
+    // "Device Links" opened on a channel's links, on an unlinked channel and with its menu; "Control Points" for an
+    // assigned and a free control point.
+    void WalkChannelTabs(const QString& theme) {
+        TProjectTreeWidget* tree = fWindow.Tree();
+        const auto& project = fWindow.Document().Project();
+        const TDbDevice& controller = project.Devices().Items(0);
+        tree->SelectTreeViewItemByTagString(controller.Channels().Items(1).GetUID().ToString());
+        Shot(theme + "-device-links");
+        TDeviceLinksTab* links = fWindow.LinksTab();
+        const std::string sender = project.Devices().Items(1).Channels().Items(1).GetUID().ToString();
+        if (QTreeWidgetItem* item = links->Tree()->SelectTreeViewItemByTagString(sender)) {
+            QMenu* menu = links->ContextMenuFor(item);
+            menu->popup(links->Tree()->viewport()->mapToGlobal(links->Tree()->visualItemRect(item).bottomLeft() +
+                                                               QPoint(24, 0)));
+            Shot(theme + "-device-links-menu");
+            menu->hide();
+        }
+        tree->SelectTreeViewItemByTagString(project.Devices().Items(2).Channels().Items(7).GetUID().ToString());
+        Shot(theme + "-device-links-unlinked");
+
+        const TPhysicalSpace& first = project.Site().Buildings().Items(0).Floors().Items(0).PhysicalSpaces().Items(0);
+        const TPhysicalSpace& second = project.Site().Buildings().Items(0).Floors().Items(0).PhysicalSpaces().Items(1);
+        tree->SelectTreeViewItemByTagString(
+            first.LightingZones().Items(0).LightingConnections().Items(0).GetUID().ToString());
+        Shot(theme + "-control-points");
+        tree->SelectTreeViewItemByTagString(
+            second.LightingZones().Items(0).LightingConnections().Items(0).GetUID().ToString());
+        Shot(theme + "-control-points-free");
     }
 
 private:
