@@ -46,6 +46,8 @@ TfrmEditProjectDeviceTypes::TfrmEditProjectDeviceTypes(QWidget* parent, IMainWin
     fOk = new QPushButton(texts::kOkButton);
     for (QPushButton* button : {fCancel, fOk}) {
         button->setMinimumWidth(90);
+        // Enter in a search box neither applies nor cancels.
+        button->setAutoDefault(false);
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
@@ -57,7 +59,7 @@ TfrmEditProjectDeviceTypes::TfrmEditProjectDeviceTypes(QWidget* parent, IMainWin
         });
     });
     fTypeLists->Fill();
-    resize(760, 540);
+    resize(760, 600);
 }
 
 bool TfrmEditProjectDeviceTypes::Apply() {

@@ -60,6 +60,10 @@ QLabel* ImageFrame(const QString& name) {
     image->setAccessibleName(name);
     image->setFixedHeight(kImageHeight);
     image->setAlignment(Qt::AlignCenter);
+    // Hidden without a picture, but keeping its place, so that the two columns stay level.
+    QSizePolicy policy = image->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    image->setSizePolicy(policy);
     image->hide();
     return image;
 }
@@ -138,6 +142,8 @@ TDeviceTypeLists::TDeviceTypeLists(IDeviceLibrary& library, TDbDeviceTypes& chos
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
+        // Both headers as tall as the one with the check box, so that the columns stay level.
+        label->setMinimumHeight(fCurrentOnly->sizeHint().height());
         header->addWidget(label);
         header->addStretch(1);
         if (extra != nullptr)

@@ -80,6 +80,7 @@ TfrmDuplicateSettings::TfrmDuplicateSettings(QWidget* parent, IMainWindowDialogs
     fOk = new QPushButton(texts::kOkButton);
     for (QPushButton* button : {fCancel, fOk}) {
         button->setMinimumWidth(90);
+        button->setAutoDefault(false);
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);

@@ -60,6 +60,8 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
     row->addStretch(1);
     for (QPushButton* button : buttons) {
         button->setMinimumWidth(90);
+        // Enter in a field must never cancel the wizard; only each page's way forward is the default.
+        button->setAutoDefault(false);
         row->addWidget(button);
     }
     return row;
@@ -170,7 +172,7 @@ TfrmNewProjectWizard::TfrmNewProjectWizard(QWidget* parent, IMainWindowDialogs& 
         if (!fFilling)
             RunCommand([&] { SelectBuilding(index); });
     });
-    resize(760, 540);
+    resize(760, 600);
 }
 
 TfrmNewProjectWizard::TPageIndex TfrmNewProjectWizard::PageIndex() const {
@@ -186,6 +188,8 @@ void TfrmNewProjectWizard::ShowPage(TPageIndex page) {
     static const char* titles[] = {kBuildingsPageTitle, kFloorsPageTitle, kDeviceTypesPageTitle};
     fPages->setCurrentIndex(page);
     fTitle->setText(titles[page]);
+    fBuildingsNext->setDefault(page == piBuildings);
+    fFloorsNext->setDefault(page == piFloors);
     SetStates();
 }
 

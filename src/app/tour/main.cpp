@@ -5,11 +5,15 @@
 #include "model/brevanti_project.h"
 #include "model/json_file.h"
 #include "model/synthetic_project.h"
+#include "ui/device_type_editor.h"
+#include "ui/device_type_lists.h"
 #include "ui/dialogs.h"
+#include "ui/duplicate_settings_window.h"
 #include "ui/guarded.h"
 #include "ui/help_window.h"
 #include "ui/lamp_widget.h"
 #include "ui/main_window.h"
+#include "ui/new_project_wizard.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
 #include "ui/settings_tab.h"
@@ -19,12 +23,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <iostream>
@@ -47,10 +54,13 @@ bool WaitFor(const std::function<bool()>& condition, int ms) {
     return condition();
 }
 
+// How the main window's modal windows are shown during the tour: a stop may look at one and close it itself.
+std::function<int(QDialog&)> gModalStop;
+
 class TTour {
 public:
-    TTour(QString folder, TfrmBrevantiMain& window, TdmBrevanti& library)
-        : fFolder(std::move(folder)), fWindow(window), fLibrary(library) {}
+    TTour(QString folder, TfrmBrevantiMain& window, TdmBrevanti& library, TdmBrevanti& shipped)
+        : fFolder(std::move(folder)), fWindow(window), fLibrary(library), fShipped(shipped) {}
 
     void Shot(const QString& name) {
         Wait(250);
@@ -133,12 +143,61 @@ public:
         fWindow.Action(texts::kOnlineHelp)->trigger();
         Shot(theme + "-help");
         fWindow.HelpWindow()->hide();
+
+        WizardPages(theme);
+        // The project's palette and the duplication of a controller's settings, through the window's own commands.
+        gModalStop = [&](QDialog& dialog) {
+            dialog.show();
+            if (auto* editor = dynamic_cast<TfrmEditProjectDeviceTypes*>(&dialog)) {
+                editor->TypeLists()->LibraryList()->setCurrentRow(0);
+                editor->TypeLists()->ProjectList()->setCurrentRow(0);
+                Shot(theme + "-type-editor");
+            } else if (auto* duplicate = dynamic_cast<TfrmDuplicateSettings*>(&dialog)) {
+                if (QTreeWidgetItem* site = duplicate->Tree()->topLevelItem(0)) {
+                    duplicate->Tree()->expandAll();
+                    if (site->childCount() > 0 && site->child(0)->childCount() > 0)
+                        duplicate->SetTicked(site->child(0)->child(0), true);
+                }
+                Shot(theme + "-duplicate-settings");
+            }
+            return static_cast<int>(QDialog::Rejected);
+        };
+        fWindow.ShowPage(TfrmBrevantiMain::TPage::pgProjectStructure);
+        fWindow.ManageDeviceTypes();
+        fWindow.Tree()->SelectTreeViewItemByTagString(project.Devices().Items(0).GetDeviceUID().ToString());
+        fWindow.RunTreeCommand(texts::kDuplicateSettings);
+        gModalStop = {};
+    }
+
+    // The new-project wizard's three pages, on a site of its own.
+    void WizardPages(const QString& theme) {
+        TSite site;
+        TDbDeviceTypes chosen;
+        TQtMainWindowDialogs dialogs(&fWindow);
+        TfrmNewProjectWizard wizard(&fWindow, dialogs, fShipped, site, chosen);
+        wizard.Start();
+        wizard.show();
+        wizard.SiteNameEdit()->setText("Harbour Office");
+        wizard.CommitBuildingName(1, "Annex");
+        wizard.CommitBuildingName(2, "Workshop");
+        Shot(theme + "-wizard-buildings");
+        wizard.GoNext();
+        wizard.CommitFloorName(1, "Floor 2");
+        Shot(theme + "-wizard-floors");
+        wizard.GoNext();
+        TDeviceTypeLists* lists = wizard.TypeLists();
+        for (int i = 0; i < 3 && i < lists->LibraryList()->count(); ++i)
+            lists->AddType(lists->LibraryList()->item(i)->data(kTagRole).toString().toStdString());
+        lists->LibraryList()->setCurrentRow(1);
+        Shot(theme + "-wizard-types");
+        wizard.hide();
     }
 
 private:
     QString fFolder;
     TfrmBrevantiMain& fWindow;
     TdmBrevanti& fLibrary;
+    TdmBrevanti& fShipped;
     int fCount = 0;
 };
 
@@ -170,6 +229,7 @@ int main(int argc, char** argv) {
     options.ListMachinePorts = false;
     options.ProjectFile = projectFile;
     options.PreferencesPath = (folder + "/BrevantiPreferences.txt").toStdString();
+    options.RunModal = [](QDialog& dialog) { return gModalStop ? gModalStop(dialog) : dialog.exec(); };
     TfrmBrevantiMain window(std::move(options));
     window.show();
     if (!WaitFor([&] { return window.Lamp()->IsLit(); }, 10000))
@@ -178,7 +238,8 @@ int main(int argc, char** argv) {
     WaitFor([&] { return !window.Document().GetCurrentFileName().empty(); }, 3000);
 
     TdmBrevanti library((folder + "/unused.sdb").toStdString()); // the update window is only shown, never run
-    TTour tour(folder, window, library);
+    TdmBrevanti shipped;                                         // the working folder's library, as the window reads it
+    TTour tour(folder, window, library, shipped);
     tour.Walk("light");
     tour.Walk("dark");
     // The window goes with main's scope; closing it would ask about the open project.
