@@ -20,13 +20,17 @@
 #include "ui/update_window.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -193,6 +197,53 @@ public:
         wizard.hide();
     }
 
+    // The real "New Project Quick Start" on the sample project, its questions answered as an engineer would; last,
+    // because it replaces the sample project. The new project is shot in both themes.
+    void QuickStart() {
+        const QString file = fFolder + "/Harbour Office.bpf";
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* message = qobject_cast<TMessageDialog*>(modal)) {
+                message->accept();
+            } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                // As typed into the dialog's name field and saved with its button.
+                files->setDirectory(fFolder);
+                if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(QFileInfo(file).fileName());
+                if (auto* box = files->findChild<QDialogButtonBox*>())
+                    if (QPushButton* save = box->button(QDialogButtonBox::Save))
+                        save->click();
+            }
+        });
+        answer.start();
+        gModalStop = [&](QDialog& dialog) {
+            auto* wizard = dynamic_cast<TfrmNewProjectWizard*>(&dialog);
+            if (wizard == nullptr)
+                return static_cast<int>(QDialog::Rejected);
+            wizard->SiteNameEdit()->setText("Harbour Office");
+            wizard->CommitBuildingName(1, "Annex");
+            wizard->GoNext();
+            wizard->CommitFloorName(1, "Floor 2");
+            wizard->GoNext();
+            TDeviceTypeLists* lists = wizard->TypeLists();
+            for (int i = 0; i < 3 && i < lists->LibraryList()->count(); ++i)
+                lists->AddType(lists->LibraryList()->item(i)->data(kTagRole).toString().toStdString());
+            return static_cast<int>(QDialog::Accepted);
+        };
+        fWindow.Action(texts::kNewProjectQuickStart)->trigger();
+        gModalStop = {};
+        answer.stop();
+        if (fWindow.Document().GetCurrentFileName() != file.toStdString())
+            std::cerr << "the quick start did not write " << file.toStdString() << "\n";
+        fWindow.Tree()->expandAll();
+        for (const char* theme : {"dark", "light"}) {
+            fWindow.Action(QString(theme) == "dark" ? texts::kDarkTheme : texts::kLightTheme)->trigger();
+            Shot(QString(theme) + "-quick-start-project");
+        }
+    }
+
 private:
     QString fFolder;
     TfrmBrevantiMain& fWindow;
@@ -242,6 +293,7 @@ int main(int argc, char** argv) {
     TTour tour(folder, window, library, shipped);
     tour.Walk("light");
     tour.Walk("dark");
+    tour.QuickStart();
     // The window goes with main's scope; closing it would ask about the open project.
     return 0;
 }
