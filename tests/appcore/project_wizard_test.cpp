@@ -6,11 +6,10 @@
 #include "db/shipped_library.h"
 #include "model/json_file.h"
 #include "model/project_document.h"
+#include "support/failing_library.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 namespace brevanti {
 namespace {
@@ -180,39 +179,6 @@ TEST_F(Wizard, ATypeIsChosenOnceAndCanBeTakenBack) {
     EXPECT_FALSE(fModel.RemoveDeviceType(type.GetUID()));
     EXPECT_TRUE(fChosen.Empty());
 }
-
-// The shipped library, with default devices of the listed types made unreadable.
-class PartlyFailingLibrary : public IDeviceLibrary {
-public:
-    explicit PartlyFailingLibrary(IDeviceLibrary& library) : fLibrary(library) {}
-    TDbOperationResult DeviceTypeRead(const TGuid& uid, TDbDeviceType& type) override {
-        return fLibrary.DeviceTypeRead(uid, type);
-    }
-    TDbOperationResult DeviceTypesByActiveLevelRead(TDbDeviceTypes& types, bool onlyActive) override {
-        return fLibrary.DeviceTypesByActiveLevelRead(types, onlyActive);
-    }
-    TDbOperationResult ProjectChannelsForDeviceTypeRead(const TDbDeviceType& type,
-                                                        TProjectDeviceChannels& channels) override {
-        return fLibrary.ProjectChannelsForDeviceTypeRead(type, channels);
-    }
-    TDbOperationResult EnumerationsRead(TDbParameterDefn& defn) override { return fLibrary.EnumerationsRead(defn); }
-    TDbOperationResult FirmwareVersionsForFirmwareName(const std::string& name, TNvxVersionList& versions) override {
-        return fLibrary.FirmwareVersionsForFirmwareName(name, versions);
-    }
-    TDbOperationResult DeviceImagesRead(TDbDeviceImages& images) override { return fLibrary.DeviceImagesRead(images); }
-    TDbOperationResult SqliteProjectDeviceReadAsDefault(const TGuid& type, TDbDevice& device) override {
-        if (Failing.contains(type)) {
-            TDbOperationResult result;
-            result.SetFailure(TDbErrorKind::ekOther, "no product group");
-            return result;
-        }
-        return fLibrary.SqliteProjectDeviceReadAsDefault(type, device);
-    }
-    std::set<TGuid> Failing;
-
-private:
-    IDeviceLibrary& fLibrary;
-};
 
 class QuickStart : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "model/json_file.h"
 #include "model/model_test_util.h"
 #include "model/synthetic_project.h"
+#include "support/failing_library.h"
 #include "support/scripted_dialogs.h"
 #include "ui/device_type_editor.h"
 #include "ui/device_type_lists.h"
@@ -293,6 +294,18 @@ TEST_F(WizardWindows, TheTypeEditorChangesThePaletteOnlyOnOk) {
     EXPECT_EQ(window->Document().Project().Devices().Count(), 1) << "a placed device of a removed type stays";
     EXPECT_EQ(window->DeviceTypesList()->count(), 2);
     EXPECT_TRUE(window->Document().IsModified());
+
+    // A chosen type the library cannot supply is named; taking another type out still happens.
+    PartlyFailingLibrary failing(fLibrary);
+    failing.Failing = {types.Items(0).GetUID()};
+    TfrmEditProjectDeviceTypes editor(window.get(), fDialogs, failing, window->Document().Project());
+    ASSERT_TRUE(editor.TypeLists()->AddType(types.Items(0).GetUID().ToString()));
+    ASSERT_TRUE(editor.TypeLists()->RemoveType(types.Items(1).GetUID().ToString()));
+    EXPECT_TRUE(editor.Apply());
+    EXPECT_EQ(fDialogs.Shown.back(),
+              std::string("error: Device Types Not Added / ") + texts::kTypesNotAddedMessage + "no product group");
+    ASSERT_EQ(palette.Count(), 1);
+    EXPECT_EQ(palette.Items(0).DeviceType().GetUID(), types.Items(2).GetUID());
 }
 
 TEST_F(WizardWindows, TicksSpreadDownAndAnUntickUpAndOkCopiesToTheTickedDevicesOnly) {
