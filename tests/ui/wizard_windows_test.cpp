@@ -155,6 +155,11 @@ TEST_F(WizardWindows, TheWizardBuildsTheSiteAndChoosesTypesPageByPage) {
     EXPECT_EQ(lists->ProjectInfo()->toPlainText(), QString::fromStdString(chosen.Items(1).GetDescription()));
     lists->LibraryList()->OnDropFromOther(second);
     EXPECT_EQ(chosen.Count(), 1);
+    emit lists->ProjectList()->itemDoubleClicked(lists->ProjectList()->item(0));
+    EXPECT_TRUE(chosen.Empty());
+    EXPECT_EQ(lists->ProjectList()->count(), 0);
+    emit library->itemDoubleClicked(library->item(0));
+    EXPECT_EQ(chosen.Count(), 1);
     lists->CurrentOnlyBox()->setChecked(false);
     EXPECT_GE(library->count(), 3);
 
