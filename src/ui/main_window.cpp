@@ -2,6 +2,7 @@
 
 #include "appcore/dashboard_slices.h"
 #include "appcore/device_commands.h"
+#include "appcore/project_wizard.h"
 #include "appcore/ui_texts.h"
 #include "db/dm_brevanti.h"
 #include "db/shipped_library.h"
@@ -13,10 +14,13 @@
 #include "model/name_compare.h"
 #include "ui/device_info_tab.h"
 #include "ui/channel_tree_tab.h"
+#include "ui/device_type_editor.h"
 #include "ui/dialogs.h"
+#include "ui/duplicate_settings_window.h"
 #include "ui/guarded.h"
 #include "ui/help_window.h"
 #include "ui/lamp_widget.h"
+#include "ui/new_project_wizard.h"
 #include "ui/pie_chart_widget.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
@@ -206,9 +210,7 @@ QAction* TfrmBrevantiMain::Action(const std::string& text) const {
 
 void TfrmBrevantiMain::CreateActions() {
     AddAction(kNewBlankProject, QKeySequence::New, [this] { fDocument->NewBlankProject(); });
-    auto* quick = AddAction(kNewProjectQuickStart, {}, [] {});
-    // The quick-start wizard comes with its own window; until then the command is shown but not offered.
-    quick->setEnabled(false);
+    AddAction(kNewProjectQuickStart, {}, [this] { NewProjectQuickStart(); });
     AddAction(kOpenProject, QKeySequence::Open, [this] { fDocument->OpenProject(); });
     AddAction(kSaveProject, QKeySequence::Save, [this] { fDocument->SaveProject(); });
     AddAction(kSaveProjectAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { fDocument->SaveProjectAs(); });
@@ -322,8 +324,11 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
         auto* row = new QHBoxLayout;
         for (const char* text : buttons) {
             auto* button = new QPushButton(text);
-            // The device type editor and the controller search come with their own windows.
-            button->setEnabled(false);
+            if (std::string(text) == kManage)
+                connect(button, &QPushButton::clicked, this, [this] { RunCommand([&] { ManageDeviceTypes(); }); });
+            else
+                // The controller search comes with its own windows.
+                button->setEnabled(false);
             row->addWidget(button);
         }
         row->addStretch(1);
@@ -522,7 +527,9 @@ bool TfrmBrevantiMain::DeviceCommandEnabled(const std::string& command, const st
         return transfers && states.DownloadSettings;
     if (command == kDownloadLinks)
         return transfers && states.DownloadLinks;
-    // Identify, learn and settings duplication have no window yet.
+    if (command == kDuplicateSettings)
+        return states.DuplicateSettings;
+    // Identify and learn have no window yet.
     return false;
 }
 
@@ -707,6 +714,45 @@ void TfrmBrevantiMain::FillDeviceTypes() {
     }
 }
 
+int TfrmBrevantiMain::RunModal(QDialog& dialog) {
+    return fOptions.RunModal ? fOptions.RunModal(dialog) : dialog.exec();
+}
+
+void TfrmBrevantiMain::NewProjectQuickStart() {
+    const bool replaced = RunQuickStart(*fDocument, *fDialogs, *fLibrary, [this](TSite& site, TDbDeviceTypes& chosen) {
+        TfrmNewProjectWizard wizard(this, *fDialogs, *fLibrary, site, chosen);
+        wizard.Start();
+        return RunModal(wizard) == QDialog::Accepted;
+    });
+    if (replaced) {
+        // Nothing of the old project may stay bound to the device tabs.
+        fSelectedDeviceUid.clear();
+        ShowPage(TPage::pgProjectStructure);
+        RebuildTree({}, fDocument->Project().Site().GetUID().ToString());
+        FillDeviceTypes();
+    }
+    SetStatesUI();
+}
+
+void TfrmBrevantiMain::ManageDeviceTypes() {
+    TfrmEditProjectDeviceTypes editor(this, *fDialogs, *fLibrary, fDocument->Project());
+    if (RunModal(editor) == QDialog::Accepted && editor.Changed()) {
+        fDocument->SetModified();
+        FillDeviceTypes();
+    }
+    SetStatesUI();
+}
+
+void TfrmBrevantiMain::DuplicateDeviceSettings(const std::string& deviceTag) {
+    TfrmDuplicateSettings window(this, *fDialogs, fDocument->Project(), deviceTag);
+    RunModal(window);
+    if (window.Copied() > 0) {
+        fDocument->SetModified();
+        fSettingsTab->RefillKeepingSelection();
+    }
+    SetStatesUI();
+}
+
 void TfrmBrevantiMain::FillDiscovered() {
     fDiscoveredList->clear();
     for (const auto& device : fDiscovered) {
@@ -884,6 +930,10 @@ void TfrmBrevantiMain::RunTreeCommand(const std::string& command) {
         outcome = c.RestoreDefaultSettings(tag);
         if (outcome.ModelChanged)
             fSettingsTab->RefillKeepingSelection();
+    } else if (command == kDuplicateSettings) {
+        if (DeviceCommandEnabled(command, tag))
+            DuplicateDeviceSettings(tag);
+        return;
     } else if ((command == kUploadLinksAndSettings || command == kDownloadSettings || command == kDownloadLinks) &&
                fOptions.TransferWorkflow && DeviceCommandEnabled(command, tag)) {
         fOptions.TransferWorkflow(command, tag);

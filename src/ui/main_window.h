@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -62,6 +63,9 @@ struct TMainWindowOptions {
     std::function<void(const std::string& command, const std::string& deviceTag)> TransferWorkflow;
     // Whether the gateway search starts (tests of the frame alone leave it off).
     bool StartGateway = true;
+    // Shows a modal window of the main window (the wizard, the type editor, the duplication window) and returns its
+    // result; none: exec(). Tests drive the window here.
+    std::function<int(QDialog&)> RunModal;
 };
 
 // The main window: the project document and its tree, the gateway with its lamp, the dashboard, the preferences.
@@ -127,6 +131,10 @@ public:
     void FillDeviceTypes();
     // Runs "Update Database" with its modal window.
     void UpdateDatabase();
+    // "New Project Quick Start", "Manage" of the device types, "Duplicate Device Settings" of a device.
+    void NewProjectQuickStart();
+    void ManageDeviceTypes();
+    void DuplicateDeviceSettings(const std::string& deviceTag);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -153,6 +161,7 @@ private:
     void UpdateGatewayIndication();
     void Apply(const TCommandOutcome& outcome);
     QAction* AddAction(const char* text, const QKeySequence& shortcut, std::function<void()> run);
+    int RunModal(QDialog& dialog);
 
     TMainWindowOptions fOptions;
     std::unique_ptr<TQtUiDispatcher> fDispatcher;

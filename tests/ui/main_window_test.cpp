@@ -307,7 +307,7 @@ TEST_F(MainWindow, TheSettingsTabFollowsTheSelectedDeviceTheLevelAndTheUnits) {
     std::vector<std::string> expected;
     if (window->Document().Project().Devices().DeviceIsLinked(device.GetDeviceUID()))
         expected.push_back(texts::kRemoveAllLinks);
-    expected.insert(expected.end(), {texts::kRestoreDefaults, texts::kDeleteDevice});
+    expected.insert(expected.end(), {texts::kRestoreDefaults, texts::kDuplicateSettings, texts::kDeleteDevice});
     EXPECT_EQ(enabled, expected);
 
     // Restoring the defaults asks first, and the setting being edited stays in front with its new value.

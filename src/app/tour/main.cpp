@@ -8,11 +8,15 @@
 #include "ui/detect_dialogs.h"
 #include "ui/device_info_tab.h"
 #include "ui/channel_tree_tab.h"
+#include "ui/device_type_editor.h"
+#include "ui/device_type_lists.h"
 #include "ui/dialogs.h"
+#include "ui/duplicate_settings_window.h"
 #include "ui/guarded.h"
 #include "ui/help_window.h"
 #include "ui/lamp_widget.h"
 #include "ui/main_window.h"
+#include "ui/new_project_wizard.h"
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
 #include "ui/settings_tab.h"
@@ -20,9 +24,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,7 +38,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <iostream>
@@ -53,10 +63,13 @@ bool WaitFor(const std::function<bool()>& condition, int ms) {
     return condition();
 }
 
+// How the main window's modal windows are shown during the tour: a stop may look at one and close it itself.
+std::function<int(QDialog&)> gModalStop;
+
 class TTour {
 public:
-    TTour(QString folder, TfrmBrevantiMain& window, TdmBrevanti& library)
-        : fFolder(std::move(folder)), fWindow(window), fLibrary(library) {}
+    TTour(QString folder, TfrmBrevantiMain& window, TdmBrevanti& library, TdmBrevanti& shipped)
+        : fFolder(std::move(folder)), fWindow(window), fLibrary(library), fShipped(shipped) {}
 
     void Shot(const QString& name) {
         Wait(250);
@@ -175,6 +188,101 @@ public:
         fWindow.Action(texts::kOnlineHelp)->trigger();
         Shot(theme + "-help");
         fWindow.HelpWindow()->hide();
+
+        WizardPages(theme);
+        // The project's palette and the duplication of a controller's settings, through the window's own commands.
+        gModalStop = [&](QDialog& dialog) {
+            dialog.show();
+            if (auto* editor = dynamic_cast<TfrmEditProjectDeviceTypes*>(&dialog)) {
+                editor->TypeLists()->LibraryList()->setCurrentRow(0);
+                editor->TypeLists()->ProjectList()->setCurrentRow(0);
+                Shot(theme + "-type-editor");
+            } else if (auto* duplicate = dynamic_cast<TfrmDuplicateSettings*>(&dialog)) {
+                if (QTreeWidgetItem* site = duplicate->Tree()->topLevelItem(0)) {
+                    duplicate->Tree()->expandAll();
+                    if (site->childCount() > 0 && site->child(0)->childCount() > 0)
+                        duplicate->SetTicked(site->child(0)->child(0), true);
+                }
+                Shot(theme + "-duplicate-settings");
+            }
+            return static_cast<int>(QDialog::Rejected);
+        };
+        fWindow.ShowPage(TfrmBrevantiMain::TPage::pgProjectStructure);
+        fWindow.ManageDeviceTypes();
+        fWindow.Tree()->SelectTreeViewItemByTagString(project.Devices().Items(0).GetDeviceUID().ToString());
+        fWindow.RunTreeCommand(texts::kDuplicateSettings);
+        gModalStop = {};
+    }
+
+    // The new-project wizard's three pages, on a site of its own.
+    void WizardPages(const QString& theme) {
+        TSite site;
+        TDbDeviceTypes chosen;
+        TQtMainWindowDialogs dialogs(&fWindow);
+        TfrmNewProjectWizard wizard(&fWindow, dialogs, fShipped, site, chosen);
+        wizard.Start();
+        wizard.show();
+        wizard.SiteNameEdit()->setText("Harbour Office");
+        wizard.CommitBuildingName(1, "Annex");
+        wizard.CommitBuildingName(2, "Workshop");
+        Shot(theme + "-wizard-buildings");
+        wizard.GoNext();
+        wizard.CommitFloorName(1, "Floor 2");
+        Shot(theme + "-wizard-floors");
+        wizard.GoNext();
+        TDeviceTypeLists* lists = wizard.TypeLists();
+        for (int i = 0; i < 3 && i < lists->LibraryList()->count(); ++i)
+            lists->AddType(lists->LibraryList()->item(i)->data(kTagRole).toString().toStdString());
+        lists->LibraryList()->setCurrentRow(1);
+        Shot(theme + "-wizard-types");
+        wizard.hide();
+    }
+
+    // The real "New Project Quick Start" on the sample project, its questions answered as an engineer would; last,
+    // because it replaces the sample project. The new project is shot in both themes.
+    void QuickStart() {
+        const QString file = fFolder + "/Harbour Office.bpf";
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* message = qobject_cast<TMessageDialog*>(modal)) {
+                message->accept();
+            } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                // As typed into the dialog's name field and saved with its button.
+                files->setDirectory(fFolder);
+                if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(QFileInfo(file).fileName());
+                if (auto* box = files->findChild<QDialogButtonBox*>())
+                    if (QPushButton* save = box->button(QDialogButtonBox::Save))
+                        save->click();
+            }
+        });
+        answer.start();
+        gModalStop = [&](QDialog& dialog) {
+            auto* wizard = dynamic_cast<TfrmNewProjectWizard*>(&dialog);
+            if (wizard == nullptr)
+                return static_cast<int>(QDialog::Rejected);
+            wizard->SiteNameEdit()->setText("Harbour Office");
+            wizard->CommitBuildingName(1, "Annex");
+            wizard->GoNext();
+            wizard->CommitFloorName(1, "Floor 2");
+            wizard->GoNext();
+            TDeviceTypeLists* lists = wizard->TypeLists();
+            for (int i = 0; i < 3 && i < lists->LibraryList()->count(); ++i)
+                lists->AddType(lists->LibraryList()->item(i)->data(kTagRole).toString().toStdString());
+            return static_cast<int>(QDialog::Accepted);
+        };
+        fWindow.Action(texts::kNewProjectQuickStart)->trigger();
+        gModalStop = {};
+        answer.stop();
+        if (fWindow.Document().GetCurrentFileName() != file.toStdString())
+            std::cerr << "the quick start did not write " << file.toStdString() << "\n";
+        fWindow.Tree()->expandAll();
+        for (const char* theme : {"dark", "light"}) {
+            fWindow.Action(QString(theme) == "dark" ? texts::kDarkTheme : texts::kLightTheme)->trigger();
+            Shot(QString(theme) + "-quick-start-project");
+        }
     }
 
     // "Device Links" opened on a channel's links, on an unlinked channel and with its menu; "Control Points" for an
@@ -211,6 +319,7 @@ private:
     QString fFolder;
     TfrmBrevantiMain& fWindow;
     TdmBrevanti& fLibrary;
+    TdmBrevanti& fShipped;
     int fCount = 0;
 };
 
@@ -242,6 +351,7 @@ int main(int argc, char** argv) {
     options.ListMachinePorts = false;
     options.ProjectFile = projectFile;
     options.PreferencesPath = (folder + "/BrevantiPreferences.txt").toStdString();
+    options.RunModal = [](QDialog& dialog) { return gModalStop ? gModalStop(dialog) : dialog.exec(); };
     TfrmBrevantiMain window(std::move(options));
     window.show();
     if (!WaitFor([&] { return window.Lamp()->IsLit(); }, 10000))
@@ -250,9 +360,11 @@ int main(int argc, char** argv) {
     WaitFor([&] { return !window.Document().GetCurrentFileName().empty(); }, 3000);
 
     TdmBrevanti library((folder + "/unused.sdb").toStdString()); // the update window is only shown, never run
-    TTour tour(folder, window, library);
+    TdmBrevanti shipped;                                         // the working folder's library, as the window reads it
+    TTour tour(folder, window, library, shipped);
     tour.Walk("light");
     tour.Walk("dark");
+    tour.QuickStart();
     // The window goes with main's scope; closing it would ask about the open project.
     return 0;
 }
