@@ -205,16 +205,17 @@ void TBrevantiProject::AutosetDeviceChannelTagsForSpace(const TGuid& spaceUID) {
     if (space == nullptr)
         return;
     // Control points and zones are looked up site-wide (a controller may serve another space); one map each,
-    // first match in tree order, instead of a tree walk per channel.
+    // first match in tree order, instead of a tree walk per channel. The tag names the control point's space, as an
+    // assignment writes it, so that a rename never turns a controller's tag into another one.
     std::unordered_map<TGuid, const TLightingConnection*> connections;
-    std::unordered_map<TGuid, const TLightingZone*> zones;
+    std::unordered_map<TGuid, std::pair<const TLightingZone*, const TPhysicalSpace*>> zones;
     bool mapsBuilt = false;
     const auto buildMaps = [&] {
         for (const auto& building : fSite.Buildings())
             for (const auto& floor : building->Floors())
                 for (const auto& s : floor->PhysicalSpaces())
                     for (const auto& zone : s->LightingZones()) {
-                        zones.try_emplace(zone->GetUID(), zone.get());
+                        zones.try_emplace(zone->GetUID(), zone.get(), s.get());
                         for (const auto& connection : zone->LightingConnections())
                             connections.try_emplace(connection->GetUID(), connection.get());
                     }
@@ -232,7 +233,8 @@ void TBrevantiProject::AutosetDeviceChannelTagsForSpace(const TGuid& spaceUID) {
             const auto zone = zones.find(connection->second->GetLightingZoneUID());
             if (zone == zones.end())
                 continue;
-            channel.SetTagString(space->GetSpaceName() + kChannelTagSeparator + zone->second->GetZoneName() +
+            const auto [owner, ownerSpace] = zone->second;
+            channel.SetTagString(ownerSpace->GetSpaceName() + kChannelTagSeparator + owner->GetZoneName() +
                                  kChannelTagSeparator + connection->second->GetConnectionName());
         }
     }

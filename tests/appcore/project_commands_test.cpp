@@ -110,8 +110,12 @@ TEST_F(Commands, RenamesRetagTheAssignedChannelsAlsoOfControllersInOtherSpaces) 
     fDialogs.Texts = {"Nord"};
     ASSERT_TRUE(fCommands.RenameZone(Tag(zone.GetUID())).ModelChanged);
     EXPECT_EQ(local.Channels().Items(1).GetTagString(), "Raum 0.0\u22C5Nord\u22C5a");
-    // The controller in the other space follows the rename too (its tag keeps its own space's name).
-    EXPECT_NE(remote.Channels().Items(1).GetTagString().find("\u22C5Nord\u22C5b"), std::string::npos);
+    // The controller in the other space follows the rename too, and its tag names the control point's space as the
+    // assignment wrote it, also when its own space is renamed.
+    EXPECT_EQ(remote.Channels().Items(1).GetTagString(), "Raum 0.0\u22C5Nord\u22C5b");
+    fDialogs.Texts = {"Lager"};
+    ASSERT_TRUE(fCommands.RenameSpace(Tag(there.GetUID())).ModelChanged);
+    EXPECT_EQ(remote.Channels().Items(1).GetTagString(), "Raum 0.0\u22C5Nord\u22C5b");
     EXPECT_TRUE(local.Channels().Items(0).GetTagString().empty());
 }
 
