@@ -755,10 +755,11 @@ void TfrmBrevantiMain::DuplicateDeviceSettings(const std::string& deviceTag) {
 
 void TfrmBrevantiMain::FillDiscovered() {
     fDiscoveredList->clear();
-    for (const auto& device : fDiscovered) {
-        auto* item = new QListWidgetItem(
-            Q(RadioIdToString(device->GetBaseRadioId()) + "  " + device->DeviceType().GetDeviceTypeName()));
-        item->setData(kTagRole, Q(device->GetDeviceUID().ToString()));
+    for (const TDiscoveredEntry& entry : DiscoveredEntriesFor(fDiscovered)) {
+        auto* item = new QListWidgetItem(Q(entry.Text));
+        item->setData(kTagRole, Q(entry.UID));
+        item->setData(kDetailRole, Q(entry.Detail));
+        item->setForeground(QColor::fromRgba(entry.Color));
         fDiscoveredList->addItem(item);
     }
 }

@@ -295,7 +295,11 @@ void TDetailLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QFont bold = opt.font;
     bold.setBold(true);
     painter->setFont(bold);
-    painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    // An entry's own colour (the signal level of a discovered controller) is its message; selection still wins.
+    const QVariant own = index.data(Qt::ForegroundRole);
+    painter->setPen(selected || !own.canConvert<QBrush>() ? palette.color(selected ? QPalette::HighlightedText
+                                                                                     : QPalette::Text)
+                                                          : own.value<QBrush>().color());
     const QFontMetrics boldMetrics(bold);
     painter->drawText(QRect(area.left(), area.top(), area.width(), boldMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,

@@ -87,5 +87,38 @@ TEST(DeviceCommands, RadioIdMethodsDependOnTheKindOfDevice) {
     }
 }
 
+TEST(DeviceCommands, DiscoveredControllersListStrongestFirstAndNeverHeardLastInRed) {
+    SeededGuids guids;
+    TBrevantiProject project;
+    BuildSmallSite(project);
+    TDbDevices unassigned;
+    auto add = [&](const std::string& typeName, const std::string& version, uint32_t id, uint8_t rssi) {
+        auto device = project.DefaultDevices().Items(0).CreateCopy();
+        device->SetDeviceUID(TGuid::NewGuid());
+        device->DeviceType().SetDeviceTypeName(typeName);
+        device->DeviceType().SetVersion(version);
+        device->DeviceType().SetDescription("Dimmer");
+        device->SetBaseRadioId(Uint32ToRadioId(id));
+        device->SetTagByte(rssi);
+        unassigned.Add(std::move(device));
+    };
+    add("Silent", "1.0", 0x0180000A, 0);
+    add("weak", "1.0", 0x01800001, 86);
+    add("Beta", "2.0", 0x01800002, 70);
+    add("alpha", "1.0", 0x01800003, 70);
+    add("Fair", "1.0", 0x01800004, 71);
+    add("Loud", "1.0", 0x01800005, 40);
+
+    std::vector<std::string> order;
+    for (const TDiscoveredEntry& e : DiscoveredEntriesFor(unassigned))
+        order.push_back(e.Text + " " + std::to_string(e.Rssi) + " " + (e.Color == kStrongSignalColor ? "green"
+                                                                         : e.Color == kFairSignalColor ? "yellow"
+                                                                                                        : "red"));
+    EXPECT_EQ(order, (std::vector<std::string>{"Loud, Version 1.0 40 green", "alpha, Version 1.0 70 green",
+                                               "Beta, Version 2.0 70 green", "Fair, Version 1.0 71 yellow",
+                                               "weak, Version 1.0 86 red", "Silent, Version 1.0 0 red"}));
+    EXPECT_EQ(DiscoveredEntriesFor(unassigned).front().Detail, "(ID: 01800005) Dimmer");
+}
+
 } // namespace
 } // namespace brevanti
