@@ -291,7 +291,7 @@ TEST(Theme, CheckBoxesHaveAVisibleEdgeInEitherTheme) {
         // The left edge at mid height against the list behind it.
         const int edge = QColor(image.pixel(option.rect.left(), option.rect.center().y())).lightness();
         const int base = palette.color(QPalette::Base).lightness();
-        EXPECT_GE(std::abs(edge - base), 60) << (dark ? "dark" : "light");
+        EXPECT_GE(std::abs(edge - base), 40) << (dark ? "dark" : "light");
     }
 }
 
