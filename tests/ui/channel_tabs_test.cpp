@@ -179,7 +179,7 @@ TEST_F(ChannelTabs, LongNamesShowWholeInEveryTreeAndTheTreesScrollSideways) {
     const std::string msc4 = Channel(4, 7);
     fWindow->RebuildTree({}, msc4);
     fWindow->Tree()->SelectTreeViewItemByTagString(msc4);
-    for (QTreeWidget* tree : {static_cast<QTreeWidget*>(fWindow->Tree()), fWindow->LinksTab()->Tree()}) {
+    for (QTreeWidget* tree : std::initializer_list<QTreeWidget*>{fWindow->Tree(), fWindow->LinksTab()->Tree()}) {
         QTreeWidgetItem* item = Find(tree, Device(0).GetDeviceUID().ToString());
         ASSERT_NE(item, nullptr) << tree->accessibleName().toStdString();
         tree->scrollToItem(item);
