@@ -192,12 +192,23 @@ TCommandOutcome TProjectCommands::PasteSpace(const std::string& floorTag) {
     if (!uid || fCopiedSpace.IsEmpty())
         return outcome;
     bool failed = false;
-    TPhysicalSpace* clone = brevanti::PasteSpace(fDocument.Project(), *uid, fCopiedSpace, failed);
+    std::vector<TLinksLeftOut> leftOut;
+    TPhysicalSpace* clone = brevanti::PasteSpace(fDocument.Project(), *uid, fCopiedSpace, failed, leftOut);
     if (failed)
         fDialogs.ShowError(texts::kPasteSpaceFailTitle, texts::kPasteSpaceFailMessage);
     if (clone == nullptr)
         return outcome;
     Changed(outcome);
+    if (!leftOut.empty()) {
+        std::string message = texts::kPasteLinksLeftOutStart;
+        for (const TLinksLeftOut& item : leftOut) {
+            const TDbDevice* device = fDocument.Project().Devices().DeviceByUID(item.DeviceUID);
+            message += "\n" + (device ? DeviceNodeText(*device) : item.DeviceUID.ToString()) + ": " +
+                       std::to_string(item.Links) + (item.Links == 1 ? " link" : " links") +
+                       texts::kPasteLinksLeftOutHolds + std::to_string(item.Capacity) + texts::kPasteLinksLeftOutEnd;
+        }
+        fDialogs.ShowError(texts::kLinkTableFullTitle, message);
+    }
     outcome.Expand = {floorTag, clone->GetUID().ToString()};
     return outcome;
 }

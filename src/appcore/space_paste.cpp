@@ -1,15 +1,19 @@
 #include "appcore/space_paste.h"
 
+#include "commissioning/link_capacity.h"
 #include "model/brevanti_project.h"
 
+#include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 namespace brevanti {
 
 TPhysicalSpace* PasteSpace(TBrevantiProject& project, const TGuid& floorUID, const TGuid& copiedSpaceUID,
-                           bool& failed) {
+                           bool& failed, std::vector<TLinksLeftOut>& leftOut) {
     failed = false;
+    leftOut.clear();
     TSite& site = project.Site();
     TFloor* floor = site.FloorByUID(floorUID);
     const TPhysicalSpace* source = site.PhysicalSpaceByUID(copiedSpaceUID);
@@ -86,10 +90,23 @@ TPhysicalSpace* PasteSpace(TBrevantiProject& project, const TGuid& floorUID, con
                 toAdd.push_back({copied, counterpart(receiver)});
         }
     }
-    // Links stay unique: the pair produced from both of its ends is added once.
-    for (const auto& link : toAdd)
-        if (!link.Sender.IsEmpty() && !link.Receiver.IsEmpty())
-            devices.ChannelLinks().AddLink(link.Sender, link.Receiver);
+    // Links stay unique: the pair produced from both of its ends is added (or left out) once. Each is checked
+    // against the tables as they fill, so the links that fit are kept in the order met.
+    std::set<TProjectLinkRef> seen;
+    for (const auto& link : toAdd) {
+        if (link.Sender.IsEmpty() || link.Receiver.IsEmpty() || !seen.emplace(link.Sender, link.Receiver).second)
+            continue;
+        if (const auto overflow = LinkTableOverflowFor(devices, {{link.Sender, link.Receiver}})) {
+            const TGuid& receiver = overflow->Receiver->GetDeviceUID();
+            auto it = std::find_if(leftOut.begin(), leftOut.end(),
+                                   [&](const TLinksLeftOut& item) { return item.DeviceUID == receiver; });
+            if (it == leftOut.end())
+                it = leftOut.insert(leftOut.end(), TLinksLeftOut{receiver, 0, overflow->Fill.Capacity});
+            ++it->Links;
+            continue;
+        }
+        devices.ChannelLinks().AddLink(link.Sender, link.Receiver);
+    }
     return clone;
 }
 

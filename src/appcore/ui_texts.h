@@ -136,6 +136,12 @@ inline constexpr const char* kLinkTableFullStart = "The link table of ";
 inline constexpr const char* kLinkTableFullMiddle = " holds ";
 inline constexpr const char* kLinkTableFullEnd =
     " entries, and this link would need one more. Remove a link to the device before adding this one.";
+// kPasteLinksLeftOutStart, then per device "\n" + device + ": " + N + " link(s)" + kPasteLinksLeftOutHolds + capacity
+// + kPasteLinksLeftOutEnd
+inline constexpr const char* kPasteLinksLeftOutStart =
+    "The space was pasted without the links that these devices' link tables could not hold:";
+inline constexpr const char* kPasteLinksLeftOutHolds = " left out (the table holds ";
+inline constexpr const char* kPasteLinksLeftOutEnd = " entries)";
 inline constexpr const char* kDeviceLinksHint = "Drag a channel from here onto the channel selected in the project "
                                                 "tree, or that channel onto one here, to link them.";
 inline constexpr const char* kControlPointsHint =
@@ -174,6 +180,10 @@ inline constexpr const char* kSwitchAddress = "Switch address ";
 inline constexpr const char* kSwitchAlreadyAssigned = " but is already assigned to another project device";
 inline constexpr const char* kSwitchWithAddress = "Switch with address ";
 inline constexpr const char* kSwitchIdentified = " identified";
+// Feedback lines of both detection windows on the gateway's state.
+inline constexpr const char* kDetectNoGateway = "No gateway connected: nothing can be heard.";
+inline constexpr const char* kDetectGatewayConnected = "Gateway connected: listening.";
+inline constexpr const char* kDetectGatewayLost = "Gateway connection lost: nothing can be heard until it is back.";
 
 // The rest of the "Device Info" tab.
 inline constexpr const char* kDeviceInfoTypePrefix = "Device Type: ";

@@ -251,6 +251,22 @@ void TDetectDialog::SetEnOceanInterface(TEnOceanSerialInterface* serialInterface
     fMessageMonitor->SetEnOceanSerialInterface(serialInterface);
 }
 
+void TDetectDialog::SetGatewayConnected(bool connected) {
+    const bool changed = fGatewayConnected != connected;
+    fGatewayConnected = connected;
+    if (!changed || !isVisible())
+        return;
+    // After an identification the air is no longer needed, and a line about it would only distract.
+    if (fDiscoveredRadioId == kNoRadioId && Target() != nullptr)
+        InsertLine(connected ? texts::kDetectGatewayConnected : texts::kDetectGatewayLost);
+    UpdateListening();
+}
+
+void TDetectDialog::UpdateListening() {
+    fMessageMonitor->SetListening(isVisible() && Target() != nullptr && fDiscoveredRadioId == kNoRadioId &&
+                                  fGatewayConnected.value_or(true));
+}
+
 void TDetectDialog::SetTargetDevice(const TDbDevice* device) {
     if (device)
         fTargetUid = device->GetDeviceUID();
@@ -269,8 +285,9 @@ void TDetectDialog::showEvent(QShowEvent* event) {
     ResetDetection();
     fRefused.clear();
     fDiscoveredRadioId = kNoRadioId;
-    if (Target() != nullptr)
-        fMessageMonitor->SetListening(true);
+    if (Target() != nullptr && fGatewayConnected == false)
+        InsertLine(texts::kDetectNoGateway);
+    UpdateListening();
     fFrame = 0;
     if (!fFrames.empty())
         fAnimation->setPixmap(fFrames.front());

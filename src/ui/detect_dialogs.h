@@ -41,6 +41,10 @@ public:
     void SetBrevantiProject(TBrevantiProject* project) { fProject = project; }
     void SetEnOceanInterface(TEnOceanSerialInterface* serialInterface);
     void SetTargetDevice(const TDbDevice* device);
+    // Whether the gateway is connected now; called again whenever that changes. While it is not, the dialog says so
+    // instead of listening to a silent air, and starts listening once it comes. Never called: the dialog listens to
+    // whatever its monitor is given.
+    void SetGatewayConnected(bool connected);
     // Where "Duplicate Radio ID" is said (none: the feedback line alone says it).
     void SetDialogs(IMainWindowDialogs* dialogs) { fDialogs = dialogs; }
 
@@ -81,6 +85,8 @@ private:
     void OnMessages();
     void SetStatesUI();
     TDbDevice* Target() const;
+    // Listens while the dialog shows, has a target, has identified nothing yet and the gateway is not known absent.
+    void UpdateListening();
 
     TBrevantiProject* fProject = nullptr;
     IMainWindowDialogs* fDialogs = nullptr;
@@ -90,6 +96,7 @@ private:
     std::optional<TGuid> fTargetUid;
     std::unique_ptr<TEnOceanMessageMonitor> fMessageMonitor;
     TEnOceanRadioId fDiscoveredRadioId = kNoRadioId;
+    std::optional<bool> fGatewayConnected;
 
     QLabel* fTitle;
     QLabel* fAnimation;

@@ -274,7 +274,11 @@ void TDeviceInfoTab::Begin(TMethod method) {
         dialog->SetEnOceanInterface(GatewayInterface ? GatewayInterface() : nullptr);
         dialog->SetTargetDevice(device);
         dialog->SetDialogs(&fDialogs);
+        if (GatewayConnected)
+            dialog->SetGatewayConnected(GatewayConnected());
+        fOpenDetectDialog = dialog.get();
         const int result = ExecDialog ? ExecDialog(*dialog) : dialog->exec();
+        fOpenDetectDialog = nullptr;
         changed = result == QDialog::Accepted;
         if (changed)
             fDocument.SetModified();
@@ -283,6 +287,11 @@ void TDeviceInfoTab::Begin(TMethod method) {
     Refill();
     if (changed && OnChanged)
         OnChanged();
+}
+
+void TDeviceInfoTab::GatewayConnectionChanged(bool connected) {
+    if (fOpenDetectDialog != nullptr)
+        fOpenDetectDialog->SetGatewayConnected(connected);
 }
 
 QPixmap TDeviceInfoTab::ImageFor(const TDbDevice& device) {

@@ -23,6 +23,7 @@ namespace brevanti {
 class IDeviceLibrary;
 class IMainWindowDialogs;
 class TDbDevice;
+class TDetectDialog;
 class TEnOceanSerialInterface;
 class TProjectCommands;
 class TProjectDocument;
@@ -48,6 +49,10 @@ public:
 
     // The gateway the detection dialogs listen to (none: they wait for nothing).
     std::function<TEnOceanSerialInterface*()> GatewayInterface;
+    // Whether that gateway is connected now (none: the dialogs are not told, and listen regardless).
+    std::function<bool()> GatewayConnected;
+    // The gateway came or went: an open detection dialog says so and follows it.
+    void GatewayConnectionChanged(bool connected);
     // Runs a dialog modally and returns its result; tests drive the real dialog through it.
     std::function<int(QDialog&)> ExecDialog;
     // The choice among the discovered controllers for the device; true when it set a radio ID. Without it "Begin"
@@ -90,6 +95,7 @@ private:
     std::string fDeviceUid;
     std::map<std::string, QPixmap> fImages; // by image UID; a null pixmap for a picture that cannot be shown
     bool fFilling = false;
+    TDetectDialog* fOpenDetectDialog = nullptr; // while one runs
 
     QLabel* fImage;
     QLabel* fType;

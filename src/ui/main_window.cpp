@@ -371,6 +371,7 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
                                         {kIdentify, kFindRefresh});
     fDeviceInfoTab = new TDeviceInfoTab(*fDocument, *fCommands, *fDialogs, [this] { return fLibrary.get(); });
     fDeviceInfoTab->GatewayInterface = [this] { return fGateway.get(); };
+    fDeviceInfoTab->GatewayConnected = [this] { return fController && fController->IsConnected(); };
     fDeviceInfoTab->OnChanged = [this] { SetStatesUI(); };
     fDeviceInfoTab->OnLabelChanged = [this](const std::string& uid, const std::string& text) {
         // Only the node's text: a rebuild would take the focus from the field being typed in.
@@ -582,6 +583,8 @@ void TfrmBrevantiMain::UpdateGatewayIndication() {
     if (text.isEmpty())
         text = kGatewayStatusNotConnected;
     fStatusText->setText(text);
+    if (fDeviceInfoTab)
+        fDeviceInfoTab->GatewayConnectionChanged(fController && fController->IsConnected());
 }
 
 void TfrmBrevantiMain::OnMonitorMessages() {

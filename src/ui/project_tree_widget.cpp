@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
 
@@ -145,6 +146,11 @@ TProjectTreeWidget::TProjectTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setDefaultDropAction(Qt::CopyAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setUniformRowHeights(true);
+    // Device and space names are often long and differ only at the end: show them whole and scroll sideways.
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAccessibleName("Project tree");
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FillLazyChildren(item); });
 }

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -40,6 +41,27 @@ constexpr int kChannelRole = Qt::UserRole + 12;
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// A check list whose entries toggle on a click anywhere on the row, not only on the small box: the group entries
+// are wide and the box alone is an easy miss. Space toggles as in any check list.
+class TRowToggleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        const Qt::ItemFlags flags = model->flags(index);
+        if (event->type() == QEvent::MouseButtonRelease && (flags & Qt::ItemIsUserCheckable) &&
+            (flags & Qt::ItemIsEnabled)) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+                return false;
+            const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+};
 
 // Channel headers as shaded group rows; settings with their description as a quieter second line, bold when they
 // differ from the default.
@@ -228,6 +250,7 @@ TSettingsTab::TSettingsTab(TProjectDocument& document, IMainWindowDialogs& dialo
     maskLayout->addWidget(new QLabel(kAffectedGroups), 0, 0, 1, 3);
     fMaskList = new QListWidget;
     fMaskList->setAccessibleName(kAffectedGroups);
+    fMaskList->setItemDelegate(new TRowToggleDelegate(fMaskList));
     for (int i = 0; i < kGroupMaskBits; ++i) {
         auto* item = new QListWidgetItem(Q(GroupMaskEntryText(i)), fMaskList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -437,12 +460,13 @@ void TSettingsTab::ShowNumber(const TProjectDeviceSetting& setting) {
     fUseValues = {view.Default, view.Maximum, view.Minimum};
     auto* validator = static_cast<QDoubleValidator*>(const_cast<QValidator*>(fNumberEdit->validator()));
     validator->setDecimals(view.Decimals);
-    SetNumberEntry(view.Value);
+    SetNumberEntry(view.Value, true);
 }
 
-void TSettingsTab::SetNumberEntry(double value) {
+void TSettingsTab::SetNumberEntry(double value, bool storedValue) {
     fNumberValue = value;
     fNumberEdited = false;
+    fNumberShowsStored = storedValue;
     fNumberEdit->setText(QLocale().toString(value, 'f', fNumberDecimals));
 }
 
@@ -462,14 +486,17 @@ void TSettingsTab::Apply() {
                 shown = QLocale::c().toDouble(fNumberEdit->text().trimmed(), &ok);
         }
         const std::optional<double> stored =
-            ok ? StoredValueForEntry(*setting, shown, fPreferences.UseMetric) : std::nullopt;
+            fNumberShowsStored && !fNumberEdited ? std::optional<double>(setting->GetValue())
+            : ok                                 ? StoredValueForEntry(*setting, shown, fPreferences.UseMetric)
+                                                 : std::nullopt;
         if (!stored) {
             fDialogs.ShowError(kInvalidSettingTitle, kInvalidSettingMessage);
             return;
         }
         setting->SetValue(*stored);
         fNumberDecimals = NumberSettingView(*setting, fPreferences.UseMetric).Decimals;
-        SetNumberEntry(ToDisplayUnit(setting->ParameterDefn().GetParameterTypeId(), *stored, fPreferences.UseMetric));
+        SetNumberEntry(ToDisplayUnit(setting->ParameterDefn().GetParameterTypeId(), *stored, fPreferences.UseMetric),
+                       true);
         Stored(fNumberEdit);
         return;
     }

@@ -81,7 +81,7 @@ private:
     void ShowSetting(const TProjectDeviceSetting* setting);
     void ShowNone(const QString& description = {});
     void ShowNumber(const TProjectDeviceSetting& setting);
-    void SetNumberEntry(double value);
+    void SetNumberEntry(double value, bool storedValue = false);
     void FilterList(const QString& text);
     void RefreshSelectedBoldness();
     void Stored(QWidget* focus);
@@ -94,6 +94,9 @@ private:
     std::string fSettingUid; // set only once a page was filled without fault
     double fNumberValue = 0; // the unrounded value in the displayed unit until the engineer edits the field
     bool fNumberEdited = false;
+    // The field shows the setting's own value (not a "Use" bound): an untouched Apply then keeps that value exactly,
+    // even where its rounded text sits on or past a bound.
+    bool fNumberShowsStored = false;
     int fNumberDecimals = 0;
 
     QLineEdit* fSearch = nullptr;

@@ -1,8 +1,11 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace brevanti {
 
@@ -54,12 +57,41 @@ QPalette DarkPalette() {
     return p;
 }
 
+// Fusion outlines a check box with a darker shade of the window colour, which on a dark window nearly vanishes into
+// the list behind it: the engineer could not see which group entries are check boxes at all. Outline them in the
+// placeholder grey there.
+class TThemeStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(option->palette.color(option->state & State_Enabled ? QPalette::Active : QPalette::Disabled,
+                                              QPalette::PlaceholderText));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
 } // namespace
 
+QStyle* NewApplicationStyle() {
+    return new TThemeStyle(QStyleFactory::create("Fusion"));
+}
+
 void ApplyApplicationTheme(bool dark) {
-    if (auto* style = QStyleFactory::create("Fusion"))
-        QApplication::setStyle(style);
+    QApplication::setStyle(NewApplicationStyle());
     QApplication::setPalette(dark ? DarkPalette() : LightPalette());
+}
+
+QPalette ThemePalette(bool dark) {
+    return dark ? DarkPalette() : LightPalette();
 }
 
 const TChartTheme& ChartThemeFor(bool dark) {

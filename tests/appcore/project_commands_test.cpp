@@ -1,5 +1,6 @@
 #include "appcore/project_commands.h"
 #include "appcore/ui_texts.h"
+#include "commissioning/link_capacity.h"
 #include "appcore_fixture.h"
 #include "model/project_document.h"
 #include "support/scripted_dialogs.h"
@@ -168,6 +169,28 @@ TEST_F(Commands, PasteSpaceCopiesDevicesLinksAndAssignmentsAndIsOfferedOnlyWhile
     fCommands.DeleteSpace(Tag(source.GetUID()));
     EXPECT_FALSE(fCommands.PasteSpaceEnabled());
     EXPECT_FALSE(fCommands.PasteSpace(floorTag).ModelChanged);
+}
+
+TEST_F(Commands, PasteSpaceLeavesOutTheLinksAFullTableCannotHoldAndSaysWhich) {
+    TPhysicalSpace& source = SpaceAt(Project(), 0);
+    TDbDevice& outside = PlaceDevice(Project(), SpaceAt(Project(), 1), 0, "C1", 0x01800001);
+    outside.SetLabeling("L1");
+    TDbDevice& first = PlaceDevice(Project(), source, 1, "W1", 0x01800010);
+    TDbDevice& second = PlaceDevice(Project(), source, 1, "W2", 0x01800020);
+    auto& links = Project().Devices().ChannelLinks();
+    // Twelve rocker channels, each with its own radio ID, into the 20-entry table: the copies need twelve more.
+    for (TDbDevice* wall : {&first, &second})
+        for (int k = 1; k <= 6; ++k)
+            links.AddLink(wall->Channels().Items(k).GetUID(), outside.Channels().Items(1).GetUID());
+
+    fCommands.CopySpace(Tag(source.GetUID()));
+    ASSERT_TRUE(fCommands.PasteSpace(Tag(source.GetFloorUID())).ModelChanged);
+    EXPECT_EQ(fDialogs.Shown,
+              (std::vector<std::string>{"error: Link Table Full / The space was pasted without the links that these "
+                                        "devices' link tables could not hold:\nC1 (L1): 4 links left out (the table "
+                                        "holds 20 entries)"}));
+    EXPECT_EQ(LinkTableFillFor(outside, Project().Devices()).Entries, 20);
+    EXPECT_EQ(links.SendersToChannel(outside.Channels().Items(1).GetUID()).size(), 20u);
 }
 
 TEST_F(Commands, DropsPlaceCopyOrMoveDevicesAndRefuseADuplicateRadioId) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -169,6 +170,28 @@ TEST_F(ChannelTabs, DeviceLinksOpensOnTheLinksLinksByDropBothWaysAndRemovesLinks
                         {6, Device(4).GetDeviceUID().ToString(), Device(4).GetSpaceUID().ToString() + " Devices"});
     EXPECT_EQ(Project().Devices().ChannelLinks().Count(), count);
     EXPECT_TRUE(fDialogs.Shown.empty());
+}
+
+TEST_F(ChannelTabs, LongNamesShowWholeInEveryTreeAndTheTreesScrollSideways) {
+    const std::string longName = "Controller above the north stairwell between the second and third landing " +
+                                 std::string(60, 'x') + " END";
+    Device(0).SetDeviceDescription(longName);
+    const std::string msc4 = Channel(4, 7);
+    fWindow->RebuildTree({}, msc4);
+    fWindow->Tree()->SelectTreeViewItemByTagString(msc4);
+    for (QTreeWidget* tree : std::initializer_list<QTreeWidget*>{fWindow->Tree(), fWindow->LinksTab()->Tree()}) {
+        QTreeWidgetItem* item = Find(tree, Device(0).GetDeviceUID().ToString());
+        ASSERT_NE(item, nullptr) << tree->accessibleName().toStdString();
+        tree->scrollToItem(item);
+        QTest::qWait(1);
+        const QString text = item->text(0);
+        ASSERT_TRUE(text.endsWith("END"));
+        const int needed = tree->visualItemRect(item).left() + tree->horizontalScrollBar()->value() +
+                           tree->iconSize().width() + tree->fontMetrics().horizontalAdvance(text);
+        EXPECT_GE(tree->columnWidth(0), needed) << tree->accessibleName().toStdString();
+        EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0) << tree->accessibleName().toStdString();
+        EXPECT_EQ(tree->textElideMode(), Qt::ElideNone);
+    }
 }
 
 TEST_F(ChannelTabs, AChannelWithoutLinksOpensItsOwnSpaceAndAFullTableRefusesTheLink) {

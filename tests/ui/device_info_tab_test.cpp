@@ -303,6 +303,61 @@ TEST_F(DeviceInfo, WithoutATargetNothingIsHeardCancelChangesNothingAndAGoneDialo
     }
 }
 
+// Both windows say plainly that nothing can be heard without a gateway, and follow it as it comes and goes.
+TEST_F(DeviceInfo, TheDetectionWindowsSayWhenNoGatewayIsThereAndFollowItsComingAndGoing) {
+    struct TCase {
+        TDeviceInfoTab::TMethod Method;
+        TDbDevice* Target;
+        const char* Telegram;
+        const char* Id;
+    };
+    for (const TCase& c : {TCase{TDeviceInfoTab::rimTeachButton, fSensor, "A5 00 00 00 00 05 00 00 01 00", "05000001"},
+                           TCase{TDeviceInfoTab::rimSwitchPress, fStation, "F6 30 FE F0 01 A1 30", "FEF001A1"}}) {
+        TAir air;
+        TDeviceInfoTab tab(fDocument, fCommands, fDialogs, {});
+        bool connected = false;
+        tab.GatewayConnected = [&] { return connected; };
+        std::vector<std::string> feedback;
+        tab.ExecDialog = [&](QDialog& shown) {
+            auto& dialog = dynamic_cast<TDetectDialog&>(shown);
+            dialog.MessageMonitor().SetMessageRouter(air.Router);
+            dialog.show();
+            feedback.push_back(Feedback(dialog));
+            EXPECT_FALSE(dialog.MessageMonitor().GetListening());
+            air.Router->ProcessPacketForMessages(*testing::RadioPacket(c.Telegram));
+            PumpUntil([] { return false; }, 20ms);
+            tab.GatewayConnectionChanged(true);
+            EXPECT_TRUE(dialog.MessageMonitor().GetListening());
+            tab.GatewayConnectionChanged(true); // no news: no line
+            tab.GatewayConnectionChanged(false);
+            EXPECT_FALSE(dialog.MessageMonitor().GetListening());
+            tab.GatewayConnectionChanged(true);
+            feedback.push_back(Feedback(dialog));
+            for (int i = 0; i < 3; ++i)
+                air.Hear(dialog, c.Telegram);
+            EXPECT_TRUE(dialog.btnOk()->isEnabled());
+            // Once identified, the gateway's going says nothing more and the ID stays offered.
+            tab.GatewayConnectionChanged(false);
+            EXPECT_FALSE(Feedback(dialog).starts_with("Gateway"));
+            dialog.btnOk()->click();
+            return dialog.result();
+        };
+        tab.show();
+        tab.ShowDevice(Tag(c.Target));
+        tab.MethodButton(c.Method)->click();
+        tab.BeginButton(c.Method)->click();
+        EXPECT_EQ(feedback, (std::vector<std::string>{
+                                "No gateway connected: nothing can be heard.",
+                                "Gateway connected: listening.\nGateway connection lost: nothing can be heard until "
+                                "it is back.\nGateway connected: listening.\nNo gateway connected: nothing can be "
+                                "heard."}))
+            << c.Id;
+        EXPECT_EQ(RadioIdToString(c.Target->GetBaseRadioId()), c.Id);
+        // Closed, the window is no longer told anything.
+        tab.GatewayConnectionChanged(true);
+    }
+}
+
 // "Begin" opens the dialog for the shown device; after OK the tab shows the new radio ID and the project is changed.
 TEST_F(DeviceInfo, BeginOpensTheDetectionForTheShownDeviceAndOkRefillsTheTab) {
     TAir air;

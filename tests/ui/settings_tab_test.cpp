@@ -5,9 +5,15 @@
 #include "model/project_document.h"
 #include "support/scripted_dialogs.h"
 #include "ui/settings_tab.h"
+#include "ui/theme.h"
 #include "ui_test_app.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -159,6 +165,35 @@ TEST_F(SettingsTab, NumbersShowInTheChosenUnitsKeepTheirValueAndTheShownBoundsAp
     EXPECT_EQ(Setting("Threshold").GetValue(), 10);
     EXPECT_EQ(ListTexts()[2], "*Threshold");
 
+    // An untouched field keeps the stored value also where its rounded text is a bound or lies past one (the value
+    // may come from a file or an older library), by Apply and by Enter alike.
+    fPreferences.UseMetric = true;
+    for (const double stored : {1999.96, 2000.04, 2000.3, 9.97}) {
+        for (const bool enter : {false, true}) {
+            fDialogs.Shown.clear();
+            Setting("Threshold").SetValue(stored);
+            fTab.RedrawSelected();
+            if (enter) {
+                fTab.NumberEdit()->setFocus();
+                QTest::keyClick(fTab.NumberEdit(), Qt::Key_Return);
+            } else {
+                fTab.Apply();
+            }
+            EXPECT_EQ(Setting("Threshold").GetValue(), stored) << stored << (enter ? " Enter" : " Apply");
+            EXPECT_TRUE(fDialogs.Shown.empty()) << stored;
+        }
+    }
+    // Once edited, the entry goes through the range check as typed.
+    fTab.NumberEdit()->selectAll();
+    QTest::keyClicks(fTab.NumberEdit(), "2000.0");
+    fTab.Apply();
+    EXPECT_EQ(Setting("Threshold").GetValue(), 2000);
+    fTab.UseMinimumButton()->click();
+    fTab.Apply();
+    EXPECT_EQ(Setting("Threshold").GetValue(), 10);
+    fPreferences.UseMetric = false;
+    fTab.RedrawSelected();
+
     // Out of range or not a number: the exact dialog, the value stays.
     for (const char* entry : {"0.8", "186", "-"}) {
         fDialogs.Shown.clear();
@@ -202,6 +237,25 @@ TEST_F(SettingsTab, BooleanEnumeratedAndGroupMaskPagesStoreWhatTheyShow) {
     EXPECT_EQ(mask->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(mask->item(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(mask->item(2)->checkState(), Qt::Checked);
+    // A click anywhere on an entry toggles it, the box included (once), and so does Space.
+    auto clickAt = [&](int row, int x) {
+        const QRect rect = mask->visualItemRect(mask->item(row));
+        QTest::mouseClick(mask->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + x, rect.center().y()));
+    };
+    clickAt(1, mask->visualItemRect(mask->item(1)).width() - 10);
+    EXPECT_EQ(mask->item(1)->checkState(), Qt::Checked);
+    clickAt(1, mask->visualItemRect(mask->item(1)).width() / 2);
+    EXPECT_EQ(mask->item(1)->checkState(), Qt::Unchecked);
+    clickAt(1, 10);
+    EXPECT_EQ(mask->item(1)->checkState(), Qt::Checked);
+    mask->setFocus();
+    mask->setCurrentRow(3);
+    QTest::keyClick(mask, Qt::Key_Space);
+    EXPECT_EQ(mask->item(3)->checkState(), Qt::Checked);
+    QTest::keyClick(mask, Qt::Key_Space);
+    EXPECT_EQ(mask->item(3)->checkState(), Qt::Unchecked);
+    clickAt(1, 10);
+    EXPECT_EQ(Setting("Groups").GetValue(), 5) << "nothing is stored before Apply";
 
     // A mask that does not fit 24 bits cannot be edited, and Apply never writes the ticks shown before into it.
     Select("Broken groups");
@@ -216,6 +270,29 @@ TEST_F(SettingsTab, BooleanEnumeratedAndGroupMaskPagesStoreWhatTheyShow) {
             button->click();
     fTab.Apply();
     EXPECT_EQ(Setting("Groups").GetValue(), 0xFFFFFF);
+}
+
+TEST(Theme, CheckBoxesHaveAVisibleEdgeInEitherTheme) {
+    UiApplication();
+    std::unique_ptr<QStyle> style(NewApplicationStyle());
+    for (const bool dark : {false, true}) {
+        const QPalette palette = ThemePalette(dark);
+        QStyleOptionButton option;
+        option.palette = palette;
+        option.state = QStyle::State_Enabled | QStyle::State_Off;
+        option.rect = QRect(2, 2, style->pixelMetric(QStyle::PM_IndicatorWidth),
+                            style->pixelMetric(QStyle::PM_IndicatorHeight));
+        QImage image(option.rect.width() + 4, option.rect.height() + 4, QImage::Format_RGB32);
+        image.fill(palette.color(QPalette::Base));
+        {
+            QPainter painter(&image);
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+        }
+        // The left edge at mid height against the list behind it.
+        const int edge = QColor(image.pixel(option.rect.left(), option.rect.center().y())).lightness();
+        const int base = palette.color(QPalette::Base).lightness();
+        EXPECT_GE(std::abs(edge - base), 40) << (dark ? "dark" : "light");
+    }
 }
 
 TEST_F(SettingsTab, ASettingWhoseDeviceIsGoneIsNeverWritten) {

@@ -140,6 +140,17 @@ public:
             info->MethodButton(method)->click();
             info->BeginButton(method)->click();
         }
+        // As the window shows without a gateway (told so here, the simulator stays connected).
+        info->ExecDialog = [&](QDialog& shown) {
+            auto& dialog = dynamic_cast<TDetectDialog&>(shown);
+            dialog.SetGatewayConnected(false);
+            dialog.show();
+            Shot(theme + "-teach-detect-no-gateway");
+            dialog.reject();
+            return dialog.result();
+        };
+        info->MethodButton(TDeviceInfoTab::rimTeachButton)->click();
+        info->BeginButton(TDeviceInfoTab::rimTeachButton)->click();
         info->ExecDialog = {};
         info->MethodButton(TDeviceInfoTab::rimManualEntry)->click();
 
@@ -341,6 +352,8 @@ int main(int argc, char** argv) {
         TSyntheticProjectShape shape;
         shape.Devices = 12;
         BuildSyntheticProject(project, shape);
+        // One long label, so the trees show how they treat a name wider than themselves.
+        project.Devices().Items(0).SetLabeling("Ceiling above the north stairwell, second landing, by the fire door");
         if (!WriteProjectToFile(project, projectFile)) {
             std::cerr << "cannot write " << projectFile << "\n";
             return 1;
