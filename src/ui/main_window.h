@@ -44,6 +44,7 @@ class TDeviceLinksTab;
 class TControlPointsTab;
 class THelpWindow;
 class ISerialPort;
+class TSiteCommissioningWorkflow;
 
 struct TMainWindowOptions {
     // Ports searched before the machine's own serial ports (a pseudo-terminal is not listed among them).
@@ -66,6 +67,8 @@ struct TMainWindowOptions {
     // Shows a modal window of the main window (the wizard, the type editor, the duplication window) and returns its
     // result; none: exec(). Tests drive the window here.
     std::function<int(QDialog&)> RunModal;
+    // Adjusts the whole-site run before its window opens (tests shorten its timings here).
+    std::function<void(TSiteCommissioningWorkflow&)> ConfigureSiteRun;
 };
 
 // The main window: the project document and its tree, the gateway with its lamp, the dashboard, the preferences.
@@ -135,6 +138,8 @@ public:
     void NewProjectQuickStart();
     void ManageDeviceTypes();
     void DuplicateDeviceSettings(const std::string& deviceTag);
+    // "Commission Site…": the whole-site run in its window; the report goes beside the project file.
+    void CommissionSite();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +164,7 @@ private:
     void OnTreeContextMenu(const QPoint& pos);
     void OnMonitorMessages();
     void UpdateGatewayIndication();
+    void UpdateCommissionSiteState();
     void Apply(const TCommandOutcome& outcome);
     QAction* AddAction(const char* text, const QKeySequence& shortcut, std::function<void()> run);
     int RunModal(QDialog& dialog);
@@ -200,6 +206,7 @@ private:
     TLampWidget* fLamp = nullptr;
     QLabel* fStatusText = nullptr;
     THelpWindow* fHelp = nullptr;
+    TSiteCommissioningWorkflow* fSiteRun = nullptr; // while its window is open
 };
 
 } // namespace brevanti
