@@ -24,6 +24,41 @@ QString Q(const std::string& text) {
 
 } // namespace
 
+bool CanCommissionSite(const TDbDevices& devices) {
+    return HasDeviceToCommission(devices);
+}
+
+TCommissionSiteSession::TCommissionSiteSession(IUiDispatcher& ui, TEnOceanSerialInterface* gateway,
+                                               const TBrevantiProject& project, std::string projectFile)
+    : fGateway(gateway), fProjectFile(std::move(projectFile)), fReportFile(SiteReportFileName(fProjectFile)),
+      fRun(std::make_unique<TSiteCommissioningWorkflow>(ui, gateway, project)) {}
+
+TCommissionSiteSession::~TCommissionSiteSession() = default;
+
+void TCommissionSiteSession::SetTiming(const std::optional<TGatewayTiming>& gateway,
+                                       const std::optional<TCommissioningTiming>& run) {
+    if (gateway)
+        fRun->SetTiming(*gateway);
+    if (run)
+        fRun->SetCommissioningTiming(*run);
+}
+
+bool TCommissionSiteSession::IsRunning() const {
+    return fRun->IsRunning();
+}
+
+void TCommissionSiteSession::GatewayLost() {
+    fRun->StopForLostGateway();
+}
+
+std::string TCommissionSiteSession::SaveReport() {
+    std::string error;
+    const TGatewayIdentity gateway = fGateway ? fGateway->GetConnectionIdentity() : TGatewayIdentity{};
+    if (!WriteSiteReport(*fRun, fProjectFile, gateway, fReportFile, error))
+        return error;
+    return "Report saved to " + fReportFile;
+}
+
 TCommissionSiteDialog::TCommissionSiteDialog(QWidget* parent, TSiteCommissioningWorkflow& run,
                                              TReportSaver saveReport)
     : QDialog(parent), fRun(run), fSaveReport(std::move(saveReport)) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "commissioning/commissioning_timing.h"
+
 #include <QDialog>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -13,6 +17,10 @@ class QTreeWidget;
 namespace brevanti {
 
 class TSiteCommissioningWorkflow;
+class TBrevantiProject;
+class TDbDevices;
+class TEnOceanSerialInterface;
+class IUiDispatcher;
 
 inline constexpr const char* kCommissionSite = "Commission Site…";
 inline constexpr const char* kCommissionSiteTitle = "Commission Site";
@@ -22,6 +30,31 @@ inline constexpr const char* kCommissionSiteSaveNewMessage =
 inline constexpr const char* kCommissionSiteSaveChangesMessage =
     "The project has unsaved changes.  Save them before commissioning, so that the project file holds what the "
     "devices receive?";
+
+// Whether the project has a device a whole-site run would upload (something to upload and a radio ID).
+bool CanCommissionSite(const TDbDevices& devices);
+
+// One whole-site run of the window with its report: the run over the project and the gateway, and the report saved
+// beside the project file once it ended.
+class TCommissionSiteSession {
+public:
+    TCommissionSiteSession(IUiDispatcher& ui, TEnOceanSerialInterface* gateway, const TBrevantiProject& project,
+                           std::string projectFile);
+    ~TCommissionSiteSession();
+    void SetTiming(const std::optional<TGatewayTiming>& gateway, const std::optional<TCommissioningTiming>& run);
+    TSiteCommissioningWorkflow& Run() { return *fRun; }
+    bool IsRunning() const;
+    void GatewayLost();
+    // Saves the report; the line the window shows about it (where it went, or why it could not be saved).
+    std::string SaveReport();
+    const std::string& ReportFile() const { return fReportFile; }
+
+private:
+    TEnOceanSerialInterface* fGateway;
+    std::string fProjectFile;
+    std::string fReportFile;
+    std::unique_ptr<TSiteCommissioningWorkflow> fRun;
+};
 
 // "Commission Site": one row per device of the whole-site run (device, radio ID, status, stage, progress) with
 // Start, Cancel and Close. While the run goes on the window cannot be closed (Escape and the title bar's close

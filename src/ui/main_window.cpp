@@ -4,7 +4,6 @@
 #include "appcore/device_commands.h"
 #include "appcore/project_wizard.h"
 #include "appcore/ui_texts.h"
-#include "commissioning/site_commissioning.h"
 #include "db/dm_brevanti.h"
 #include "db/shipped_library.h"
 #include "gateway/enocean_serial_interface.h"
@@ -583,7 +582,7 @@ void TfrmBrevantiMain::UpdateGatewayIndication() {
     UpdateCommissionSiteState();
     // A whole-site run cannot go on without its gateway: what is left of it is not reached.
     if (!lit && fSiteRun && fSiteRun->IsRunning())
-        fSiteRun->StopForLostGateway();
+        fSiteRun->GatewayLost();
     QString text = fController ? Q(fController->GetStatusText()) : QString();
     if (lit && fGateway) {
         const TGatewayIdentity identity = fGateway->GetConnectionIdentity();
@@ -770,7 +769,7 @@ void TfrmBrevantiMain::UpdateCommissionSiteState() {
     if (action == nullptr || !fDocument)
         return;
     const bool connected = fController && fController->GetLamp() == TGatewayLamp::glOn;
-    action->setEnabled(connected && HasDeviceToCommission(fDocument->Project().Devices()));
+    action->setEnabled(connected && CanCommissionSite(fDocument->Project().Devices()));
 }
 
 void TfrmBrevantiMain::CommissionSite() {
@@ -786,19 +785,11 @@ void TfrmBrevantiMain::CommissionSite() {
         if (!fDialogs->Confirm(kCommissionSiteTitle, kCommissionSiteSaveChangesMessage) || !fDocument->SaveProject())
             return;
     }
-    const std::string projectFile = fDocument->GetCurrentFileName();
-    TSiteCommissioningWorkflow run(*fDispatcher, fGateway.get(), fDocument->Project());
-    if (fOptions.ConfigureSiteRun)
-        fOptions.ConfigureSiteRun(run);
-    fSiteRun = &run;
-    TCommissionSiteDialog dialog(this, run, [this, &run, projectFile] {
-        const std::string reportFile = SiteReportFileName(projectFile);
-        std::string error;
-        const TGatewayIdentity gateway = fGateway ? fGateway->GetConnectionIdentity() : TGatewayIdentity{};
-        if (!WriteSiteReport(run, projectFile, gateway, reportFile, error))
-            return error;
-        return "Report saved to " + reportFile;
-    });
+    TCommissionSiteSession session(*fDispatcher, fGateway.get(), fDocument->Project(),
+                                   fDocument->GetCurrentFileName());
+    session.SetTiming(fOptions.SiteRunTiming, fOptions.SiteRunCommissioningTiming);
+    fSiteRun = &session;
+    TCommissionSiteDialog dialog(this, session.Run(), [&session] { return session.SaveReport(); });
     RunModal(dialog);
     fSiteRun = nullptr;
     // Uploads read the project and change nothing in it, but the windows show it afresh after a run.

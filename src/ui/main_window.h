@@ -4,6 +4,7 @@
 #include "appcore/project_commands.h"
 #include "appcore/project_tree.h"
 #include "appcore/user_preferences.h"
+#include "commissioning/commissioning_timing.h"
 #include "db/library_fetch.h"
 #include "gateway/transmitter_list.h"
 #include "model/project_devices.h"
@@ -44,7 +45,7 @@ class TDeviceLinksTab;
 class TControlPointsTab;
 class THelpWindow;
 class ISerialPort;
-class TSiteCommissioningWorkflow;
+class TCommissionSiteSession;
 
 struct TMainWindowOptions {
     // Ports searched before the machine's own serial ports (a pseudo-terminal is not listed among them).
@@ -67,8 +68,9 @@ struct TMainWindowOptions {
     // Shows a modal window of the main window (the wizard, the type editor, the duplication window) and returns its
     // result; none: exec(). Tests drive the window here.
     std::function<int(QDialog&)> RunModal;
-    // Adjusts the whole-site run before its window opens (tests shorten its timings here).
-    std::function<void(TSiteCommissioningWorkflow&)> ConfigureSiteRun;
+    // Timings of the whole-site run in place of the gateway's own (tests shorten them here).
+    std::optional<TGatewayTiming> SiteRunTiming;
+    std::optional<TCommissioningTiming> SiteRunCommissioningTiming;
 };
 
 // The main window: the project document and its tree, the gateway with its lamp, the dashboard, the preferences.
@@ -206,7 +208,7 @@ private:
     TLampWidget* fLamp = nullptr;
     QLabel* fStatusText = nullptr;
     THelpWindow* fHelp = nullptr;
-    TSiteCommissioningWorkflow* fSiteRun = nullptr; // while its window is open
+    TCommissionSiteSession* fSiteRun = nullptr; // while its window is open
 };
 
 } // namespace brevanti

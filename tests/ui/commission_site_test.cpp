@@ -1,5 +1,4 @@
 #include "commissioning/project_builder.h"
-#include "commissioning/site_commissioning.h"
 #include "model/json_file.h"
 #include "model/model_test_util.h"
 #include "support/scripted_dialogs.h"
@@ -27,7 +26,7 @@ using namespace test;
 using namespace std::chrono_literals;
 
 json Controller(const std::string& id) {
-    return {{"id", id}, {"code", RadioIdToString(kDefaultControllerUnlockCode)}, {"memory", {{"fill", "FF"}}}};
+    return {{"id", id}, {"code", "00000007"}, {"memory", {{"fill", "FF"}}}};
 }
 
 // The window's "Commission Site…" over the simulator: the rows fill as the run goes, Escape and the close button
@@ -57,20 +56,18 @@ TEST(CommissionSiteWindow, RowsFollowTheRunWhichCannotBeClosedAndEndsWithItsRepo
     options.LibraryPath = folder.File("NorvaleData.sdb");
     options.ListMachinePorts = false;
     options.Ports = {sim.GetGatewayPort()};
-    options.ConfigureSiteRun = [](TSiteCommissioningWorkflow& run) {
-        TGatewayTiming timing;
-        timing.RemanUnlockPause = 20ms;
-        timing.RemanLockPause = 5ms;
-        timing.FlashWritePause = 5ms;
-        timing.OutboundTimeDelay = 5ms;
-        timing.LegacyControllerDelay = 20ms;
-        timing.PingInactivity = 300ms;
-        run.SetTiming(timing);
-        TCommissioningTiming reset;
-        reset.ResetAfterLearnStart = 100ms;
-        reset.ResetAfterLearnStop = 100ms;
-        run.SetCommissioningTiming(reset);
-    };
+    TGatewayTiming timing;
+    timing.RemanUnlockPause = 20ms;
+    timing.RemanLockPause = 5ms;
+    timing.FlashWritePause = 5ms;
+    timing.OutboundTimeDelay = 5ms;
+    timing.LegacyControllerDelay = 20ms;
+    timing.PingInactivity = 300ms;
+    options.SiteRunTiming = timing;
+    TCommissioningTiming reset;
+    reset.ResetAfterLearnStart = 100ms;
+    reset.ResetAfterLearnStop = 100ms;
+    options.SiteRunCommissioningTiming = reset;
     int shown = 0;
     struct Seen {
         bool RunningAfterEscape = false, RunningAfterClose = false, VisibleWhileRunning = false;
