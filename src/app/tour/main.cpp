@@ -8,6 +8,7 @@
 #include "ui/detect_dialogs.h"
 #include "ui/device_info_tab.h"
 #include "ui/channel_tree_tab.h"
+#include "ui/commission_site_dialog.h"
 #include "ui/device_type_editor.h"
 #include "ui/device_type_lists.h"
 #include "ui/dialogs.h"
@@ -323,11 +324,63 @@ private:
     int fCount = 0;
 };
 
+// "Commission Site…" on a site of its own, against the second simulator (data/sim/site-commissioning.json): three
+// controllers answer, one of them with a stuck link-table byte, and one controller of the project has no radio ID.
+// A screenshot while the run goes and one at its end, in both themes.
+void CommissionSiteStop(TTour& tour, const QString& folder, const std::string& port) {
+    const std::string projectFile = (folder + "/Site Run.bpf").toStdString();
+    {
+        TBrevantiProject project;
+        TSyntheticProjectShape shape;
+        shape.Devices = 16;
+        BuildSyntheticProject(project, shape);
+        project.Devices().Items(12).SetBaseRadioId(kNoRadioId);
+        if (!WriteProjectToFile(project, projectFile)) {
+            std::cerr << "cannot write " << projectFile << "\n";
+            return;
+        }
+    }
+    TMainWindowOptions options;
+    options.Ports = {port};
+    options.ListMachinePorts = false;
+    options.ProjectFile = projectFile;
+    options.PreferencesPath = (folder + "/SiteRunPreferences.txt").toStdString();
+    options.RunModal = [](QDialog& dialog) { return gModalStop ? gModalStop(dialog) : dialog.exec(); };
+    TfrmBrevantiMain window(std::move(options));
+    window.show();
+    if (!WaitFor([&] { return window.Lamp()->IsLit(); }, 10000))
+        std::cerr << "the second gateway did not connect\n";
+    WaitFor([&] { return !window.Document().GetCurrentFileName().empty(); }, 3000);
+    window.ShowPage(TfrmBrevantiMain::TPage::pgProjectStructure);
+    for (const QString theme : {"light", "dark"}) {
+        window.SetDarkTheme(theme == "dark");
+        gModalStop = [&](QDialog& dialog) {
+            auto* site = dynamic_cast<TCommissionSiteDialog*>(&dialog);
+            if (site == nullptr)
+                return dialog.exec();
+            dialog.show();
+            site->StartButton()->click();
+            // Mid-run: the first controller done, the second one uploading.
+            WaitFor([&] { return site->RowProgress(1) && site->RowProgress(1)->value() > 20; }, 60000);
+            tour.Shot(theme + "-commission-site-running");
+            if (!WaitFor([&] { return !site->IsRunning(); }, 300000))
+                std::cerr << "the whole-site run did not end\n";
+            tour.Shot(theme + "-commission-site-done");
+            return static_cast<int>(QDialog::Accepted);
+        };
+        if (QAction* command = window.Action(kCommissionSite); command && command->isEnabled())
+            command->trigger();
+        else
+            std::cerr << "Commission Site is disabled\n";
+        gModalStop = {};
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: brevanti-tour FOLDER GATEWAY-PORT\n";
+        std::cerr << "usage: brevanti-tour FOLDER GATEWAY-PORT [SITE-RUN-GATEWAY-PORT]\n";
         return 2;
     }
     TBrevantiApplication app(argc, argv);
@@ -365,6 +418,8 @@ int main(int argc, char** argv) {
     tour.Walk("light");
     tour.Walk("dark");
     tour.QuickStart();
+    if (argc > 3)
+        CommissionSiteStop(tour, folder, argv[3]);
     // The window goes with main's scope; closing it would ask about the open project.
     return 0;
 }
