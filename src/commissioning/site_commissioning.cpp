@@ -2,6 +2,7 @@
 
 #include "model/json_file.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <set>
