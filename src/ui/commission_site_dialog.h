@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commissioning/commissioning_timing.h"
-
 #include <QDialog>
+
+#include "commissioning/commissioning_timing.h"
 
 #include <functional>
 #include <memory>
