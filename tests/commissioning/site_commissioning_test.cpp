@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace brevanti {
 namespace {
@@ -130,12 +131,12 @@ TEST(SiteCommissioning, RunsTheSiteInOrderAndReportsEveryDevice) {
     EXPECT_EQ(run.GetRows()[0].Name, "Controller 3");
     EXPECT_EQ(run.GetRows()[3].Outcome, TSiteOutcome::soSkipped) << "known before the start";
 
-    int running = 0, changes = 0;
+    std::set<int> uploaded;
     std::vector<int> progress;
     bool finished = false;
     run.OnRowChanged = [&](int row) {
-        ++changes;
-        running += run.GetRows()[size_t(row)].Outcome == TSiteOutcome::soRunning;
+        if (run.GetRows()[size_t(row)].Outcome == TSiteOutcome::soRunning)
+            uploaded.insert(row);
         if (row == 0)
             progress.push_back(run.GetRows()[0].Progress);
         // Never two uploads at once.
@@ -157,7 +158,7 @@ TEST(SiteCommissioning, RunsTheSiteInOrderAndReportsEveryDevice) {
     EXPECT_EQ(failed.Stage, "Validating Operating Settings...") << "the row shows where the upload stopped";
     EXPECT_EQ(run.GetRows()[3].Status, "Skipped: no radio ID");
     EXPECT_FALSE(run.GetRows()[3].Attempted);
-    EXPECT_EQ(running, 3);
+    EXPECT_EQ(uploaded, (std::set<int>{0, 1, 2}));
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
