@@ -80,10 +80,10 @@ TCommissionSiteDialog::TCommissionSiteDialog(QWidget* parent, TSiteCommissioning
     fRows->header()->setStretchLastSection(false);
     fRows->header()->setSectionResizeMode(colDevice, QHeaderView::Interactive);
     fRows->header()->setSectionResizeMode(colStatus, QHeaderView::Stretch);
-    fRows->setColumnWidth(colDevice, 190);
-    fRows->setColumnWidth(colRadioId, 90);
-    fRows->setColumnWidth(colStage, 250);
-    fRows->setColumnWidth(colProgress, 120);
+    fRows->setColumnWidth(colDevice, 170);
+    fRows->setColumnWidth(colRadioId, 85);
+    fRows->setColumnWidth(colStage, 215);
+    fRows->setColumnWidth(colProgress, 110);
     const auto& rows = fRun.GetRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         auto* item = new QTreeWidgetItem(fRows);
@@ -128,7 +128,7 @@ TCommissionSiteDialog::TCommissionSiteDialog(QWidget* parent, TSiteCommissioning
     fRun.OnRowChanged = [this](int row) { RunCommand([&] { ShowRow(row); }); };
     fRun.OnFinished = [this] { RunCommand([&] { Finished(); }); };
     SetButtons();
-    resize(900, 420);
+    resize(1060, 460);
 }
 
 TCommissionSiteDialog::~TCommissionSiteDialog() {

@@ -325,17 +325,17 @@ private:
     int fCount = 0;
 };
 
-// "Commission Site…" on a site of its own, against the second simulator (data/sim/site-commissioning.json): three
-// controllers answer, one of them with a stuck link-table byte, and one controller of the project has no radio ID.
-// A screenshot while the run goes and one at its end, in both themes.
+// "Commission Site…" on a site of its own, against the second simulator (data/sim/site-commissioning.json): its
+// devices answer, one controller with a stuck link-table byte; one controller cannot be built (a linked sender has no
+// radio ID) and that sender is skipped. The radio pauses are shortened so the tour stays short. A screenshot while
+// the run goes and one at its end, in both themes.
 void CommissionSiteStop(TTour& tour, const QString& folder, const std::string& port) {
     const std::string projectFile = (folder + "/Site Run.bpf").toStdString();
     {
         TBrevantiProject project;
         TSyntheticProjectShape shape;
-        shape.Devices = 16;
+        shape.Devices = 12;
         BuildSyntheticProject(project, shape);
-        project.Devices().Items(12).SetBaseRadioId(kNoRadioId);
         if (!WriteProjectToFile(project, projectFile)) {
             std::cerr << "cannot write " << projectFile << "\n";
             return;
@@ -347,6 +347,13 @@ void CommissionSiteStop(TTour& tour, const QString& folder, const std::string& p
     options.ProjectFile = projectFile;
     options.PreferencesPath = (folder + "/SiteRunPreferences.txt").toStdString();
     options.RunModal = [](QDialog& dialog) { return gModalStop ? gModalStop(dialog) : dialog.exec(); };
+    TGatewayTiming quick;
+    quick.RemanUnlockPause = std::chrono::milliseconds(40);
+    quick.RemanLockPause = std::chrono::milliseconds(20);
+    quick.FlashWritePause = std::chrono::milliseconds(20);
+    quick.OutboundTimeDelay = std::chrono::milliseconds(10);
+    quick.PingInactivity = std::chrono::milliseconds(400);
+    options.SiteRunTiming = quick;
     TfrmBrevantiMain window(std::move(options));
     window.show();
     if (!WaitFor([&] { return window.Lamp()->IsLit(); }, 10000))
@@ -361,8 +368,9 @@ void CommissionSiteStop(TTour& tour, const QString& folder, const std::string& p
                 return dialog.exec();
             dialog.show();
             site->StartButton()->click();
-            // Mid-run: the first controller done, the second one uploading.
-            WaitFor([&] { return site->RowProgress(1) && site->RowProgress(1)->value() > 20; }, 60000);
+            // Mid-run: a few devices done, the next one uploading.
+            WaitFor([&] { return !site->IsRunning() || (site->RowProgress(4) && site->RowProgress(4)->value() > 20); },
+                    120000);
             tour.Shot(theme + "-commission-site-running");
             if (!WaitFor([&] { return !site->IsRunning(); }, 300000))
                 std::cerr << "the whole-site run did not end\n";
