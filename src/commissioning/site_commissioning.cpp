@@ -254,8 +254,9 @@ void TSiteCommissioningWorkflow::UploadChanged(TUploadWorkflow& upload) {
     } else {
         row.Outcome = TSiteOutcome::soFailed;
         row.Reason = upload.GetFailureText();
+        // Refused before any radio stage (no gateway, the device, its images): the user sees where, not our name.
         if (row.Stage.empty())
-            row.Stage = upload.GetFailedStage();
+            row.Stage = "Preparing upload";
     }
     row.Status = StatusFor(row);
     RowChanged(index);
