@@ -14,6 +14,7 @@
 #include "model/name_compare.h"
 #include "ui/device_info_tab.h"
 #include "ui/channel_tree_tab.h"
+#include "ui/commission_site_dialog.h"
 #include "ui/device_type_editor.h"
 #include "ui/dialogs.h"
 #include "ui/duplicate_settings_window.h"
@@ -227,6 +228,7 @@ void TfrmBrevantiMain::CreateActions() {
     AddAction(kProjectStructurePage, QKeySequence(Qt::CTRL | Qt::Key_2),
               [this] { ShowPage(TPage::pgProjectStructure); });
     AddAction(kUpdateDatabase, {}, [this] { UpdateDatabase(); });
+    AddAction(kCommissionSite, {}, [this] { CommissionSite(); });
     AddAction(kOnlineHelp, QKeySequence::HelpContents, [this] {
         // Beside the main window where the screen has room, else over its right edge; never off the screen.
         QPoint at = frameGeometry().topRight() + QPoint(8, 0);
@@ -272,6 +274,10 @@ void TfrmBrevantiMain::CreateMenus() {
     view->addAction(Action(kProjectStructurePage));
 
     QMenu* tools = menuBar()->addMenu(QString("&") + kToolsMenu);
+    tools->addAction(Action(kCommissionSite));
+    // Radio IDs come and go by many paths; the entry is judged again whenever the menu opens.
+    connect(tools, &QMenu::aboutToShow, this, [this] { UpdateCommissionSiteState(); });
+    tools->addSeparator();
     tools->addAction(Action(kUpdateDatabase));
     QMenu* help = menuBar()->addMenu(QString("&") + kHelpMenu);
     help->addAction(Action(kOnlineHelp));
@@ -574,6 +580,10 @@ void TfrmBrevantiMain::ShutdownGateway() {
 void TfrmBrevantiMain::UpdateGatewayIndication() {
     const bool lit = fController && fController->GetLamp() == TGatewayLamp::glOn;
     fLamp->SetLit(lit);
+    UpdateCommissionSiteState();
+    // A whole-site run cannot go on without its gateway: what is left of it is not reached.
+    if (!lit && fSiteRun && fSiteRun->IsRunning())
+        fSiteRun->GatewayLost();
     QString text = fController ? Q(fController->GetStatusText()) : QString();
     if (lit && fGateway) {
         const TGatewayIdentity identity = fGateway->GetConnectionIdentity();
@@ -622,6 +632,7 @@ TfrmBrevantiMain::TPage TfrmBrevantiMain::CurrentPage() const {
 
 void TfrmBrevantiMain::SetStatesUI() {
     Action(kSaveProject)->setEnabled(fDocument->SaveEnabled());
+    UpdateCommissionSiteState();
     Action(kDarkTheme)->setChecked(fPreferences.UseDarkMode);
     Action(kLightTheme)->setChecked(!fPreferences.UseDarkMode);
     Action(kMetricUnits)->setChecked(fPreferences.UseMetric);
@@ -753,6 +764,40 @@ void TfrmBrevantiMain::DuplicateDeviceSettings(const std::string& deviceTag) {
         fDocument->SetModified();
         fSettingsTab->RefillKeepingSelection();
     }
+    SetStatesUI();
+}
+
+void TfrmBrevantiMain::UpdateCommissionSiteState() {
+    QAction* action = Action(kCommissionSite);
+    if (action == nullptr || !fDocument)
+        return;
+    const bool connected = fController && fController->GetLamp() == TGatewayLamp::glOn;
+    action->setEnabled(connected && CanCommissionSite(fDocument->Project().Devices()));
+}
+
+void TfrmBrevantiMain::CommissionSite() {
+    UpdateCommissionSiteState();
+    if (!Action(kCommissionSite)->isEnabled() || !fGateway)
+        return;
+    // The report is kept beside the project file, and that file should hold what the devices are given: a project
+    // without a file or with unsaved changes is saved first (or nothing is commissioned).
+    if (fDocument->GetCurrentFileName().empty()) {
+        if (!fDialogs->Confirm(kCommissionSiteTitle, kCommissionSiteSaveNewMessage) || !fDocument->SaveProjectAs())
+            return;
+    } else if (fDocument->IsModified()) {
+        if (!fDialogs->Confirm(kCommissionSiteTitle, kCommissionSiteSaveChangesMessage) || !fDocument->SaveProject())
+            return;
+    }
+    TCommissionSiteSession session(*fDispatcher, fGateway.get(), fDocument->Project(),
+                                   fDocument->GetCurrentFileName());
+    session.SetTiming(fOptions.SiteRunTiming, fOptions.SiteRunCommissioningTiming);
+    fSiteRun = &session;
+    TCommissionSiteDialog dialog(this, session.Run(), [&session] { return session.SaveReport(); });
+    RunModal(dialog);
+    fSiteRun = nullptr;
+    // Uploads read the project and change nothing in it, but the windows show it afresh after a run.
+    RebuildTree();
+    fSettingsTab->RefillKeepingSelection();
     SetStatesUI();
 }
 

@@ -4,6 +4,7 @@
 #include "appcore/project_commands.h"
 #include "appcore/project_tree.h"
 #include "appcore/user_preferences.h"
+#include "commissioning/commissioning_timing.h"
 #include "db/library_fetch.h"
 #include "gateway/transmitter_list.h"
 #include "model/project_devices.h"
@@ -44,6 +45,7 @@ class TDeviceLinksTab;
 class TControlPointsTab;
 class THelpWindow;
 class ISerialPort;
+class TCommissionSiteSession;
 
 struct TMainWindowOptions {
     // Ports searched before the machine's own serial ports (a pseudo-terminal is not listed among them).
@@ -66,6 +68,9 @@ struct TMainWindowOptions {
     // Shows a modal window of the main window (the wizard, the type editor, the duplication window) and returns its
     // result; none: exec(). Tests drive the window here.
     std::function<int(QDialog&)> RunModal;
+    // Timings of the whole-site run in place of the gateway's own (tests shorten them here).
+    std::optional<TGatewayTiming> SiteRunTiming;
+    std::optional<TCommissioningTiming> SiteRunCommissioningTiming;
 };
 
 // The main window: the project document and its tree, the gateway with its lamp, the dashboard, the preferences.
@@ -135,6 +140,8 @@ public:
     void NewProjectQuickStart();
     void ManageDeviceTypes();
     void DuplicateDeviceSettings(const std::string& deviceTag);
+    // "Commission Site…": the whole-site run in its window; the report goes beside the project file.
+    void CommissionSite();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +166,7 @@ private:
     void OnTreeContextMenu(const QPoint& pos);
     void OnMonitorMessages();
     void UpdateGatewayIndication();
+    void UpdateCommissionSiteState();
     void Apply(const TCommandOutcome& outcome);
     QAction* AddAction(const char* text, const QKeySequence& shortcut, std::function<void()> run);
     int RunModal(QDialog& dialog);
@@ -200,6 +208,7 @@ private:
     TLampWidget* fLamp = nullptr;
     QLabel* fStatusText = nullptr;
     THelpWindow* fHelp = nullptr;
+    TCommissionSiteSession* fSiteRun = nullptr; // while its window is open
 };
 
 } // namespace brevanti

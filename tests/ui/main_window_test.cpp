@@ -88,7 +88,8 @@ TEST_F(MainWindow, TheFrameHasItsTitleMenusAndShortcutsAndStartsOnTheDashboard) 
               (std::vector<std::string>{"Basic Device Settings", "Intermediate Device Settings",
                                         "Advanced Device Settings", "-", "Metric Units", "-", "Dark Theme",
                                         "Light Theme", "-", "Dashboard", "Project Structure"}));
-    EXPECT_EQ(Texts(MenuBarMenu(*window, "Tools")), (std::vector<std::string>{"Update Database"}));
+    EXPECT_EQ(Texts(MenuBarMenu(*window, "Tools")),
+              (std::vector<std::string>{"Commission Site…", "-", "Update Database"}));
     EXPECT_EQ(Texts(MenuBarMenu(*window, "Help")), (std::vector<std::string>{"Online Help"}));
     EXPECT_TRUE(window->Action("Open Project")->isVisible());
     const std::pair<const char*, QKeySequence> keys[] = {{"New Blank Project", QKeySequence("Ctrl+N")},

@@ -2,6 +2,7 @@
 #include "app/cli/cli_commissioning.h"
 #include "app/cli/cli_options.h"
 
+#include "commissioning/site_commissioning.h"
 #include "commissioning/transfer_workflows.h"
 #include "db/dm_brevanti.h"
 #include "db/shipped_library.h"
@@ -17,7 +18,7 @@
 #include <iostream>
 
 // The radio commands of commissioning: each connects to the gateway given by --port, runs one workflow (or, for
-// commission, one upload per device) and reports progress and one result object as JSON lines.
+// commission, the whole-site run) and reports progress and one result object as JSON lines.
 namespace brevanti::cli {
 
 namespace {
@@ -50,7 +51,18 @@ public:
         return !fLost;
     }
 
+    // The whole-site run: on a lost gateway the running upload is dropped and the rest is not reached.
+    bool RunToEnd(TSiteCommissioningWorkflow& site) {
+        site.Start();
+        while (site.IsRunning() && !fLost)
+            fLoop.PumpUntil([&] { return !site.IsRunning() || fLost; }, Clock::now() + std::chrono::hours(1));
+        if (fLost)
+            site.StopForLostGateway();
+        return !fLost;
+    }
+
     TEnOceanSerialInterface& Gateway() { return fGateway; }
+    TUiLoop& Loop() { return fLoop; }
     bool Lost() const { return fLost; }
 
 private:
@@ -427,82 +439,102 @@ int Commission(const Args& args) {
     std::string error;
     if (!OpenProjectFile(project, positionals[0], error))
         return ProjectProblem(error);
-    std::vector<const TDbDevice*> devices;
-    if (positionals.size() > 1) {
-        for (size_t i = 1; i < positionals.size(); ++i) {
-            const TDbDevice* device = FindProjectDevice(project.Devices(), positionals[i], error);
-            if (!device)
-                return ProjectProblem(error);
-            devices.push_back(device);
-        }
-    } else {
-        for (const auto& device : project.Devices())
-            if (device->GetBaseRadioId() != kNoRadioId &&
-                (device->DeviceType().GetLinkTableType() != TLinkTableType::lttNone || device->HasSettings()))
-                devices.push_back(device.get());
+    std::vector<TGuid> named;
+    for (size_t i = 1; i < positionals.size(); ++i) {
+        const TDbDevice* device = FindProjectDevice(project.Devices(), positionals[i], error);
+        if (!device)
+            return ProjectProblem(error);
+        named.push_back(device->GetDeviceUID());
     }
     TGatewayLink link(command.Line->Values("--port"));
     if (!link.Connect())
         return GatewayMissing(json::object(), "No gateway found");
     const auto started = Clock::now();
-    int verified = 0, failed = 0, refused = 0;
-    std::vector<json> reports;
-    bool lost = false;
-    for (const TDbDevice* device : devices) {
-        const std::string label = device->GetDeviceDescription() + " " + RadioIdToString(device->GetBaseRadioId());
+    std::unique_ptr<TSiteCommissioningWorkflow> site =
+        named.empty() ? std::make_unique<TSiteCommissioningWorkflow>(link.Loop(), &link.Gateway(), project)
+                      : std::make_unique<TSiteCommissioningWorkflow>(link.Loop(), &link.Gateway(), project.Devices(),
+                                                                     named);
+    site->SetUnlockCode(command.Code);
+    site->SetStrict(command.Line->Has("--strict"));
+    // One progress line per change of an upload's status or progress, as the single upload prints them.
+    int lastRow = -1;
+    std::string lastStatus;
+    int lastProgress = -1;
+    site->OnUploadChanged = [&](int row, const TUploadWorkflow& upload) {
+        if (row == lastRow && upload.GetStatusText() == lastStatus && upload.GetProgress() == lastProgress)
+            return;
+        lastRow = row;
+        lastStatus = upload.GetStatusText();
+        lastProgress = upload.GetProgress();
+        const TDbDevice* device = project.Devices().DeviceByUID(site->GetRows()[size_t(row)].DeviceUID);
+        json line;
+        line["device"] = device->GetDeviceDescription() + " " + RadioIdToString(device->GetBaseRadioId());
+        line["status"] = lastStatus;
+        line["progress"] = lastProgress;
+        PrintLine(line);
+    };
+    const bool kept = link.RunToEnd(*site);
+    int devices = 0, verified = 0, failed = 0, refused = 0;
+    for (const TSiteDeviceRow& row : site->GetRows()) {
+        // The command line names the devices without a radio ID nowhere: it never had them in its run.
+        if (row.Outcome == TSiteOutcome::soSkipped)
+            continue;
+        ++devices;
+        const TDbDevice* device = project.Devices().DeviceByUID(row.DeviceUID);
         json report;
         report["report"] = "device";
         report["device"] = device->GetDeviceDescription();
         report["radioId"] = RadioIdToString(device->GetBaseRadioId());
         report["deviceUID"] = device->GetDeviceUID().ToString();
-        if (lost) {
+        if (!row.Attempted) {
             report["result"] = "not attempted";
-            report["error"] = "The gateway was lost";
+            report["error"] = row.Reason;
             ++failed;
-            reports.push_back(report);
+            PrintLine(report);
             continue;
         }
-        TUploadWorkflow upload(&link.Gateway(), project.Devices(), device->GetDeviceUID());
-        upload.SetUnlockCode(command.Code);
-        upload.SetStrict(command.Line->Has("--strict"));
-        ReportProgress(upload, label);
-        upload.Start();
-        lost = !link.RunToEnd(upload);
-        const json result = UploadResult(upload);
-        for (const char* key : {"linkTableType", "result", "failedStage", "error", "durationMs", "reset", "warnings"})
-            if (result.contains(key))
-                report[key] = result[key];
+        report["linkTableType"] = LinkTableTypeName(row.LinkTableType);
+        report["result"] = row.Outcome == TSiteOutcome::soVerified ? "verified" : "failed";
+        if (!row.FailedStage.empty())
+            report["failedStage"] = row.FailedStage;
+        if (row.Outcome != TSiteOutcome::soVerified)
+            report["error"] = row.Reason;
+        report["durationMs"] = row.Duration.count();
+        report["reset"] = row.ResetSent ? "sent (not confirmed)" : "not sent";
+        report["warnings"] = row.Warnings;
         int regionsVerified = 0;
-        for (const TRegionReport& region : upload.GetRegions())
+        json regions = json::array();
+        for (const TRegionReport& region : row.Regions) {
             regionsVerified += region.Outcome == "verified";
-        report["regionsVerified"] = regionsVerified;
-        report["regions"] = result["regions"];
-        if (lost) {
-            report["result"] = "failed";
-            report["error"] = "The gateway was lost";
+            regions.push_back({{"region", region.Region},
+                               {"address", Hex4(region.Address)},
+                               {"size", region.Size},
+                               {"readBlock", region.ReadBlock},
+                               {"writeBlock", region.WriteBlock},
+                               {"outcome", region.Outcome}});
         }
-        if (upload.Succeeded() && !lost)
+        report["regionsVerified"] = regionsVerified;
+        report["regions"] = regions;
+        if (row.Outcome == TSiteOutcome::soVerified)
             ++verified;
-        else if (upload.GetFailure() == TWorkflowFailure::wfProject)
+        else if (row.Failure == TWorkflowFailure::wfProject)
             ++refused;
         else
             ++failed;
-        reports.push_back(report);
-    }
-    for (const json& report : reports)
         PrintLine(report);
+    }
     json summary;
-    summary["result"] = verified == static_cast<int>(devices.size()) ? "ok" : "failed";
+    summary["result"] = verified == devices ? "ok" : "failed";
     summary["project"] = positionals[0];
-    summary["devices"] = devices.size();
+    summary["devices"] = devices;
     summary["verified"] = verified;
     summary["failed"] = failed;
     summary["refused"] = refused;
     summary["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     PrintLine(summary);
-    if (lost)
+    if (!kept)
         return kExitGateway;
-    if (verified == static_cast<int>(devices.size()))
+    if (verified == devices)
         return kExitOk;
     return failed > 0 ? kExitDevice : kExitProject;
 }

@@ -8,6 +8,7 @@
 #include "ui/detect_dialogs.h"
 #include "ui/device_info_tab.h"
 #include "ui/channel_tree_tab.h"
+#include "ui/commission_site_dialog.h"
 #include "ui/device_type_editor.h"
 #include "ui/device_type_lists.h"
 #include "ui/dialogs.h"
@@ -34,6 +35,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -334,11 +336,71 @@ private:
     int fCount = 0;
 };
 
+// "Commission Site…" on a site of its own, against the second simulator (data/sim/site-commissioning.json): its
+// devices answer, one controller with a stuck link-table byte; one controller cannot be built (a linked sender has no
+// radio ID) and that sender is skipped. The radio pauses are shortened so the tour stays short. A screenshot while
+// the run goes and one at its end, in both themes.
+void CommissionSiteStop(TTour& tour, const QString& folder, const std::string& port) {
+    const std::string projectFile = (folder + "/Site Run.bpf").toStdString();
+    {
+        TBrevantiProject project;
+        TSyntheticProjectShape shape;
+        shape.Devices = 12;
+        BuildSyntheticProject(project, shape);
+        if (!WriteProjectToFile(project, projectFile)) {
+            std::cerr << "cannot write " << projectFile << "\n";
+            return;
+        }
+    }
+    TMainWindowOptions options;
+    options.Ports = {port};
+    options.ListMachinePorts = false;
+    options.ProjectFile = projectFile;
+    options.PreferencesPath = (folder + "/SiteRunPreferences.txt").toStdString();
+    options.RunModal = [](QDialog& dialog) { return gModalStop ? gModalStop(dialog) : dialog.exec(); };
+    TGatewayTiming quick;
+    quick.RemanUnlockPause = std::chrono::milliseconds(40);
+    quick.RemanLockPause = std::chrono::milliseconds(20);
+    quick.FlashWritePause = std::chrono::milliseconds(20);
+    quick.OutboundTimeDelay = std::chrono::milliseconds(10);
+    quick.PingInactivity = std::chrono::milliseconds(400);
+    options.SiteRunTiming = quick;
+    TfrmBrevantiMain window(std::move(options));
+    window.show();
+    if (!WaitFor([&] { return window.Lamp()->IsLit(); }, 10000))
+        std::cerr << "the second gateway did not connect\n";
+    WaitFor([&] { return !window.Document().GetCurrentFileName().empty(); }, 3000);
+    window.ShowPage(TfrmBrevantiMain::TPage::pgProjectStructure);
+    for (const QString theme : {"light", "dark"}) {
+        window.SetDarkTheme(theme == "dark");
+        gModalStop = [&](QDialog& dialog) {
+            auto* site = dynamic_cast<TCommissionSiteDialog*>(&dialog);
+            if (site == nullptr)
+                return dialog.exec();
+            dialog.show();
+            site->StartButton()->click();
+            // Mid-run: a few devices done, the next one uploading.
+            WaitFor([&] { return !site->IsRunning() || (site->RowProgress(4) && site->RowProgress(4)->value() > 20); },
+                    120000);
+            tour.Shot(theme + "-commission-site-running");
+            if (!WaitFor([&] { return !site->IsRunning(); }, 300000))
+                std::cerr << "the whole-site run did not end\n";
+            tour.Shot(theme + "-commission-site-done");
+            return static_cast<int>(QDialog::Accepted);
+        };
+        if (QAction* command = window.Action(kCommissionSite); command && command->isEnabled())
+            command->trigger();
+        else
+            std::cerr << "Commission Site is disabled\n";
+        gModalStop = {};
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: brevanti-tour FOLDER GATEWAY-PORT\n";
+        std::cerr << "usage: brevanti-tour FOLDER GATEWAY-PORT [SITE-RUN-GATEWAY-PORT]\n";
         return 2;
     }
     TBrevantiApplication app(argc, argv);
@@ -378,6 +440,8 @@ int main(int argc, char** argv) {
     tour.Walk("light");
     tour.Walk("dark");
     tour.QuickStart();
+    if (argc > 3)
+        CommissionSiteStop(tour, folder, argv[3]);
     // The window goes with main's scope; closing it would ask about the open project.
     return 0;
 }
