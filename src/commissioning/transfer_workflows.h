@@ -322,6 +322,7 @@ public:
     // Fills the list, then pings it; the list is ready at once, the signal levels after the ping.
     void Start();
     const std::vector<TCandidate>& GetCandidates() const { return fCandidates; }
+    const TGuid& GetTargetUID() const { return fTargetUID; }
     // Assigns the radio ID to the target and removes that controller from the unassigned list. Refused (false,
     // with the reason) for an ID not in the list or one another project device has already.
     bool Select(const TEnOceanRadioId& radioId, std::string& error);
