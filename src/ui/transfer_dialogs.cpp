@@ -109,7 +109,14 @@ void TTransferDialog::showEvent(QShowEvent* event) {
     // Started from the loop, so that the dialog is drawn before the first status arrives.
     QTimer::singleShot(0, this, [this] {
         RunCommand([&] {
-            StartWorkflow();
+            try {
+                StartWorkflow();
+            } catch (const std::exception& error) {
+                // A start that raised brings no completion: the window must not wait for one.
+                fStartError = error.what();
+            } catch (...) {
+                fStartError = "unknown error";
+            }
             Refresh();
         });
     });
@@ -118,12 +125,15 @@ void TTransferDialog::showEvent(QShowEvent* event) {
 void TTransferDialog::Refresh() {
     fStatus->setText(Q(fWorkflow->GetStatusText()));
     fProgress->setValue(fWorkflow->GetProgress());
-    WorkflowChanged();
-    if (fEnded || fWorkflow->IsRunning() || fWorkflow->GetState() == TWorkflowState::wsIdle)
+    if (!fStartError.empty())
+        fStatus->setText(Q(fWorkflow->GetStatusText() + "\n" + fStartError));
+    else
+        WorkflowChanged();
+    if (fEnded || (fStartError.empty() && (fWorkflow->IsRunning() || fWorkflow->GetState() == TWorkflowState::wsIdle)))
         return;
     fEnded = true;
     fCancel->setVisible(false);
-    if (fWorkflow->Succeeded() && !StayOpenAfterSuccess()) {
+    if (fStartError.empty() && fWorkflow->Succeeded() && !StayOpenAfterSuccess()) {
         QTimer::singleShot(50, this, &QDialog::accept);
         return;
     }

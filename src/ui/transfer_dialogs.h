@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QListWidget;
@@ -39,7 +40,7 @@ public:
     QPushButton* btnCancel() const { return fCancel; }
     TWorkflow& Workflow() const { return *fWorkflow; }
     // From the first showing until the workflow has ended.
-    bool Working() const { return !fStarted || fWorkflow->IsRunning(); }
+    bool Working() const { return !fStarted || (fStartError.empty() && fWorkflow->IsRunning()); }
 
     void reject() override;
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<TWorkflow> fWorkflow;
     bool fStarted = false;
     bool fEnded = false;
+    std::string fStartError;
     QLabel* fTitle = nullptr;
     QLabel* fStatus = nullptr;
     QProgressBar* fProgress = nullptr;

@@ -362,8 +362,14 @@ TEST(TransferWindows, FindRefreshFillsTheDiscoveredList) {
     session.Window->DiscoveredButton("Identify")->click();
     ASSERT_NE(session.Window->RemanCommand(), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return session.Window->RemanCommand()->Succeeded(); }, 10s));
+    const auto action = session.Sim->WaitForLog(
+        [](const json& line) { return line.value("event", "") == "action" && line.value("id", "") == "01A0B0E1"; },
+        5s);
+    ASSERT_TRUE(action);
     EXPECT_TRUE(session.Sim->WaitForLog(
-        [](const json& line) { return line.value("event", "") == "locked" && line.value("id", "") == "01A0B0E1"; },
+        [&](const json& line) {
+            return line.value("event", "") == "locked" && line.value("id", "") == "01A0B0E1" && line["t"] >= (*action)["t"];
+        },
         5s));
 }
 
