@@ -1,6 +1,7 @@
 #include "ui/transfer_dialogs.h"
 
 #include "appcore/main_window_dialogs.h"
+#include "commissioning/transfer_workflows.h"
 #include "appcore/ui_texts.h"
 #include "radio/enocean_ids.h"
 #include "ui/guarded.h"
@@ -142,6 +143,10 @@ void TTransferDialog::Refresh() {
     fOk->setFocus();
 }
 
+bool TTransferDialog::Working() const {
+    return !fStarted || (fStartError.empty() && fWorkflow->IsRunning());
+}
+
 void TTransferDialog::reject() {
     if (Working())
         return;
@@ -161,6 +166,38 @@ void TTransferDialog::closeEvent(QCloseEvent* event) {
 TFindControllersDialog::TFindControllersDialog(QWidget* parent, std::unique_ptr<TFindControllersWorkflow> workflow)
     : TTransferDialog(parent, "Searching for Lighting Controllers", "Discover Lighting Controllers",
                       std::move(workflow)) {}
+
+TFindControllersWorkflow& TFindControllersDialog::Find() const {
+    return static_cast<TFindControllersWorkflow&>(Workflow());
+}
+
+void TFindControllersDialog::StartWorkflow() {
+    Find().Start();
+}
+
+TUploadWorkflow& TUploadDialog::Upload() const {
+    return static_cast<TUploadWorkflow&>(Workflow());
+}
+
+void TUploadDialog::StartWorkflow() {
+    Upload().Start();
+}
+
+TDownloadSettingsWorkflow& TDownloadSettingsDialog::Download() const {
+    return static_cast<TDownloadSettingsWorkflow&>(Workflow());
+}
+
+void TDownloadSettingsDialog::StartWorkflow() {
+    Download().Start();
+}
+
+TDownloadLinksWorkflow& TDownloadLinksDialog::Download() const {
+    return static_cast<TDownloadLinksWorkflow&>(Workflow());
+}
+
+void TDownloadLinksDialog::StartWorkflow() {
+    Download().Start();
+}
 
 TUploadDialog::TUploadDialog(QWidget* parent, std::unique_ptr<TUploadWorkflow> workflow)
     : TTransferDialog(parent, "Uploading Links and Settings", "Uploading Links and Settings", std::move(workflow)) {}
@@ -264,6 +301,10 @@ TSelectFromDiscoveredDialog::TSelectFromDiscoveredDialog(QWidget* parent, IMainW
             QTimer::singleShot(0, this, [this] { QDialog::done(fPendingResult); });
     };
     SetStatesUI();
+}
+
+bool TSelectFromDiscoveredDialog::Pinging() const {
+    return fWorkflow->IsRunning();
 }
 
 TSelectFromDiscoveredDialog::~TSelectFromDiscoveredDialog() {

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "commissioning/transfer_workflows.h"
+#include "radio/enocean_ids.h"
 
-#include <QDialog>
 #include <QColor>
+#include <QDialog>
+
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -18,7 +20,15 @@ class QVBoxLayout;
 
 namespace brevanti {
 
+// moc cannot read the workflows' header; the dialogs only hold them.
 class IMainWindowDialogs;
+class TDbDevices;
+class TWorkflow;
+class TFindControllersWorkflow;
+class TUploadWorkflow;
+class TDownloadSettingsWorkflow;
+class TDownloadLinksWorkflow;
+class TSelectFromDiscoveredWorkflow;
 
 // The colour of a signal level (the lower the level byte, the stronger): green, yellow, and red for weak ones and for
 // 0, which means no answer.
@@ -40,7 +50,7 @@ public:
     QPushButton* btnCancel() const { return fCancel; }
     TWorkflow& Workflow() const { return *fWorkflow; }
     // From the first showing until the workflow has ended.
-    bool Working() const { return !fStarted || (fStartError.empty() && fWorkflow->IsRunning()); }
+    bool Working() const;
 
     void reject() override;
 
@@ -77,10 +87,10 @@ class TFindControllersDialog : public TTransferDialog {
     Q_OBJECT
 public:
     TFindControllersDialog(QWidget* parent, std::unique_ptr<TFindControllersWorkflow> workflow);
-    TFindControllersWorkflow& Find() const { return static_cast<TFindControllersWorkflow&>(Workflow()); }
+    TFindControllersWorkflow& Find() const;
 
 protected:
-    void StartWorkflow() override { Find().Start(); }
+    void StartWorkflow() override;
 };
 
 // "Uploading Links and Settings".
@@ -88,10 +98,10 @@ class TUploadDialog : public TTransferDialog {
     Q_OBJECT
 public:
     TUploadDialog(QWidget* parent, std::unique_ptr<TUploadWorkflow> workflow);
-    TUploadWorkflow& Upload() const { return static_cast<TUploadWorkflow&>(Workflow()); }
+    TUploadWorkflow& Upload() const;
 
 protected:
-    void StartWorkflow() override { Upload().Start(); }
+    void StartWorkflow() override;
 };
 
 // "Download Device Settings".
@@ -99,10 +109,10 @@ class TDownloadSettingsDialog : public TTransferDialog {
     Q_OBJECT
 public:
     TDownloadSettingsDialog(QWidget* parent, std::unique_ptr<TDownloadSettingsWorkflow> workflow);
-    TDownloadSettingsWorkflow& Download() const { return static_cast<TDownloadSettingsWorkflow&>(Workflow()); }
+    TDownloadSettingsWorkflow& Download() const;
 
 protected:
-    void StartWorkflow() override { Download().Start(); }
+    void StartWorkflow() override;
 };
 
 // "Download Device Links" with what the table held: the links it identified and the senders outside the project.
@@ -110,11 +120,11 @@ class TDownloadLinksDialog : public TTransferDialog {
     Q_OBJECT
 public:
     TDownloadLinksDialog(QWidget* parent, std::unique_ptr<TDownloadLinksWorkflow> workflow);
-    TDownloadLinksWorkflow& Download() const { return static_cast<TDownloadLinksWorkflow&>(Workflow()); }
+    TDownloadLinksWorkflow& Download() const;
     QTreeWidget* Results() const { return fResults; }
 
 protected:
-    void StartWorkflow() override { Download().Start(); }
+    void StartWorkflow() override;
     void WorkflowChanged() override;
     // Senders outside the project, or project links the device no longer holds, are for the user to read.
     bool StayOpenAfterSuccess() const override;
@@ -146,7 +156,7 @@ public:
     QPushButton* btnCancel() const { return fCancel; }
     TSelectFromDiscoveredWorkflow& Workflow() const { return *fWorkflow; }
     TEnOceanRadioId DiscoveredRadioId() const { return fRadioId; }
-    bool Pinging() const { return fWorkflow->IsRunning(); }
+    bool Pinging() const;
 
     void accept() override;
     void reject() override;

@@ -337,11 +337,10 @@ TEST(TransferWindows, SelectClosedDuringItsPing) {
 // Find/Refresh on the discovered list: the controller whose firmware matches the library is listed, the one
 // whose firmware cannot be read is not.
 TEST(TransferWindows, FindRefreshFillsTheDiscoveredList) {
-    Session session(TLinkTableType::lttTessaro0,
-                    {Controller("01A0B0E1", {{"queryIdDelayMaxMs", 300},
-                                             {"memory", {{"fill", "FF"},
-                                                         {"firmware", {{"version", "1.0.0.5"}, {"name", "TSR-TP8"}}}}}}}),
-                     Controller("01A0B0E2", {{"queryIdDelayMaxMs", 300}})});
+    const json firmware = {{"fill", "FF"}, {"firmware", {{"version", "1.0.0.5"}, {"name", "TSR-TP8"}}}};
+    const json readable = Controller("01A0B0E1", {{"queryIdDelayMaxMs", 300}, {"memory", firmware}});
+    const json unreadable = Controller("01A0B0E2", {{"queryIdDelayMaxMs", 300}});
+    Session session(TLinkTableType::lttTessaro0, json::array({readable, unreadable}));
     session.Drive = [&](QDialog& shown) {
         auto& dialog = dynamic_cast<TFindControllersDialog&>(shown);
         EXPECT_EQ(dialog.windowTitle(), "Searching for Lighting Controllers");
