@@ -144,7 +144,7 @@ void TTransferDialog::Refresh() {
 }
 
 bool TTransferDialog::Working() const {
-    return !fStarted || (fStartError.empty() && fWorkflow->IsRunning());
+    return !fEnded;
 }
 
 void TTransferDialog::reject() {

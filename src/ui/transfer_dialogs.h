@@ -49,7 +49,7 @@ public:
     QPushButton* btnOk() const { return fOk; }
     QPushButton* btnCancel() const { return fCancel; }
     TWorkflow& Workflow() const { return *fWorkflow; }
-    // From the first showing until the workflow has ended.
+    // From its creation until the workflow has ended.
     bool Working() const;
 
     void reject() override;

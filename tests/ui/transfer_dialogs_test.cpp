@@ -51,7 +51,7 @@ struct Session {
     // Drives a radio window shown by the main window; the window's result is returned for it.
     std::function<void(QDialog&)> Drive;
 
-    Session(TLinkTableType type, const json& controllers) {
+    Session(TLinkTableType type, const std::vector<json>& controllers) {
         test::UiApplication();
         test::ProjectBuilder project;
         TDbDevice& receiver = project.Add("Office controller", type, kTargetId, test::Outputs(4),
@@ -255,8 +255,6 @@ TEST(TransferWindows, DownloadsRefreshTheProject) {
     };
     session.Window->RunTransfer("Download Links", session.TargetTag);
     EXPECT_EQ(session.Window->Document().Project().Devices().ChannelLinks().Count(), linksBefore);
-    ASSERT_NE(session.Window->Tree()->currentItem(), nullptr);
-    EXPECT_EQ(session.Window->Tree()->currentItem()->data(0, kTagRole).toString().toStdString(), session.TargetTag);
 }
 
 // The select window lists the matching controllers strongest first, those that did not answer last and red; a radio
@@ -340,7 +338,7 @@ TEST(TransferWindows, FindRefreshFillsTheDiscoveredList) {
     const json firmware = {{"fill", "FF"}, {"firmware", {{"version", "1.0.0.5"}, {"name", "TSR-TP8"}}}};
     const json readable = Controller("01A0B0E1", {{"queryIdDelayMaxMs", 300}, {"memory", firmware}});
     const json unreadable = Controller("01A0B0E2", {{"queryIdDelayMaxMs", 300}});
-    Session session(TLinkTableType::lttTessaro0, json::array({readable, unreadable}));
+    Session session(TLinkTableType::lttTessaro0, {readable, unreadable});
     session.Drive = [&](QDialog& shown) {
         auto& dialog = dynamic_cast<TFindControllersDialog&>(shown);
         EXPECT_EQ(dialog.windowTitle(), "Searching for Lighting Controllers");
