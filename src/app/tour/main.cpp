@@ -516,7 +516,17 @@ int main(int argc, char** argv) {
     tour.QuickStart();
     // The transfer session works on the sample site (the quick start replaced it).
     window.Document().SetModified(false);
-    window.Document().OpenRecentProject(projectFile);
+    {
+        // Leaving the quick start's project is confirmed, as the engineer would.
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* message = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget()))
+                message->accept();
+        });
+        answer.start();
+        window.Document().OpenRecentProject(projectFile);
+    }
     WaitFor([&] { return window.Document().GetCurrentFileName() == projectFile; }, 3000);
     tour.TransferSession("light");
     {
