@@ -12,7 +12,7 @@ namespace brevanti {
 inline constexpr const char* kPreferencesFileName = "BrevantiPreferences.txt";
 inline constexpr int kRecentProjectsMax = 10;
 inline constexpr const char* kDefaultHelpAddress = "https://brevanti.example.org/help/";
-inline constexpr const char* kDefaultControllerUnlockCode = "00000007";
+inline constexpr const char* kDefaultControllerUnlockCodeText = "00000007";
 
 // The user's choices that outlive a run: settings level, theme, unit system and the recent projects.
 struct TBrevantiUserPreferences {
@@ -27,7 +27,7 @@ struct TBrevantiUserPreferences {
     std::string LibraryHost = kDefaultLibraryHost;
     int LibraryPort = kDefaultLibraryPort;
     std::string HelpAddress = kDefaultHelpAddress;
-    std::string ControllerUnlockCode = kDefaultControllerUnlockCode;
+    std::string ControllerUnlockCode = kDefaultControllerUnlockCodeText;
 };
 
 // Reads "UserLevel" (0, 3, 6 or 10 only), "UseDarkMode", then the optional "UseMetric" and "RecentProjects" (cut to

@@ -37,7 +37,47 @@ TWorkflow::TWorkflow(TEnOceanSerialInterface* gateway) : fGateway(gateway) {
 }
 
 TWorkflow::~TWorkflow() {
+    fCancelLock.reset();
     fDeadline.reset();
+}
+
+void TWorkflow::Cancel() {
+    if (!IsRunning() || fCancelRequested)
+        return;
+    fCancelRequested = true;
+    CancelRequestedNow();
+}
+
+bool TWorkflow::StopIfCancelled(const TEnOceanRadioId& lockDevice) {
+    if (!fCancelRequested || !IsRunning())
+        return false;
+    Disarm();
+    const auto finish = [this] {
+        if (fState != TWorkflowState::wsRunning)
+            return;
+        Fail(TWorkflowFailure::wfCancelled, "cancel", kCancelledText);
+    };
+    if (lockDevice == kNoRadioId || !fGateway) {
+        finish();
+        return true;
+    }
+    // The device may still be unlocked from the stage before; left so, anyone in range could write to it.
+    const TEnOceanRemanSecurityCode code = fUnlockCode;
+    const TEnOceanRadioId id = lockDevice;
+    std::vector<TRemanStep> steps{
+        {"lock", [=](TEnOceanSerialInterface& g) { SysExLock(g, code, id, TEnOceanSecurityLevelFormat{}); },
+         milliseconds(0)}};
+    const auto within = TRemanSequence::WorstCase(steps, Timing()) + fCommissioningTiming.DeadlineMargin;
+    fCancelLock = std::make_unique<TRemanSequence>(*fGateway);
+    if (fDeadline)
+        fDeadline->Start(within, [this, finish] {
+            if (fCancelLock)
+                fCancelLock->Stop();
+            finish();
+        });
+    SetStatus("Locking device...");
+    fCancelLock->Start(std::move(steps), [finish](bool, const std::string&) { finish(); });
+    return true;
 }
 
 std::chrono::steady_clock::duration TWorkflow::Elapsed() const {
@@ -57,6 +97,7 @@ bool TWorkflow::Begin() {
     fFailure = TWorkflowFailure::wfNone;
     fFailedStage.clear();
     fFailureText.clear();
+    fCancelRequested = false;
     fProgress = 0;
     if (!fGateway) {
         Fail(TWorkflowFailure::wfGateway, "gateway", "Unable to connect to device");
@@ -275,6 +316,8 @@ void TUploadWorkflow::AfterPing() {
 }
 
 void TUploadWorkflow::Run(Stage stage) {
+    if (stage != stDone && StopIfCancelled(fCommissioner->GetRadioId()))
+        return;
     // Stages of regions that are empty or absent on this device are passed over at once.
     while (stage != stReset && stage != stDone && RegionOf(stage).Outcome == "skipped")
         stage = static_cast<Stage>(stage + 1);
@@ -462,6 +505,9 @@ void TDownloadSettingsWorkflow::AfterPing() {
 }
 
 void TDownloadSettingsWorkflow::ReadNext() {
+    // Also before decoding: a cancelled download leaves the project's values as they were.
+    if (StopIfCancelled(fCommissioner->GetRadioId()))
+        return;
     if (fNextRead >= fToRead.size()) {
         Decode();
         return;
@@ -573,6 +619,9 @@ void TDownloadLinksWorkflow::Start() {
                  "Error Downloading Links: Invalid response (" + c.GetLastErrorText() + ")");
             return;
         }
+        // A cancelled download changes none of the project's links.
+        if (StopIfCancelled(c.GetRadioId()))
+            return;
         const TDbDevice* receiver = fDevices.DeviceByUID(fDeviceUID);
         if (!receiver) {
             Fail(TWorkflowFailure::wfProject, "reconcile", "The device left the project");
@@ -602,6 +651,8 @@ void TDownloadLinksWorkflow::AfterPing() {
         Fail(TWorkflowFailure::wfDevice, "ping", TPingStage::kOfflineMessage);
         return;
     }
+    if (StopIfCancelled(fCommissioner->GetRadioId()))
+        return;
     SetStatus("Downloading Link Table...");
     if (!fCommissioner->ReadLinkTable()) {
         Fail(TWorkflowFailure::wfDevice, "read link table",
@@ -625,6 +676,15 @@ TRemanCommandWorkflow::~TRemanCommandWorkflow() {
 void TRemanCommandWorkflow::StopOperations() {
     if (fSequence)
         fSequence->Stop();
+}
+
+void TRemanCommandWorkflow::CancelRequestedNow() {
+    // The sequence ends at its next pause: the send under way is completed, the rest is not sent.
+    if (!fSequence || !fSequence->IsRunning())
+        return;
+    fSequence->Stop();
+    // A learn request leaves the device in learn mode by design, so it is never followed by a lock.
+    StopIfCancelled(fCommand == TCommand::rcIdentify ? fRadioId : kNoRadioId);
 }
 
 void TRemanCommandWorkflow::Start() {
@@ -663,6 +723,8 @@ void TRemanCommandWorkflow::Start() {
             Fail(TWorkflowFailure::wfGateway, "send", "The gateway did not take the request: " + error);
             return;
         }
+        if (StopIfCancelled(fCommand == TCommand::rcIdentify ? fRadioId : kNoRadioId))
+            return;
         SetProgress(100);
         Succeed("Sent");
     });
@@ -717,6 +779,9 @@ void TFindControllersWorkflow::AfterDiscovery() {
         fControllers.push_back(found);
     }
     Changed();
+    // The firmware reader locks each controller it unlocked; after discovery none is left unlocked.
+    if (StopIfCancelled(kNoRadioId))
+        return;
     SetProgress(0);
     SetStatus("Requesting firmware versions from lighting controllers");
     fNext = 0;
@@ -724,6 +789,8 @@ void TFindControllersWorkflow::AfterDiscovery() {
 }
 
 void TFindControllersWorkflow::ReadNext() {
+    if (StopIfCancelled(kNoRadioId))
+        return;
     if (fNext >= fControllers.size()) {
         Succeed(std::to_string(fControllers.size()) + " controllers found");
         return;
@@ -828,6 +895,8 @@ void TSelectFromDiscoveredWorkflow::AfterPing() {
     if (!IsRunning())
         return;
     Disarm();
+    if (StopIfCancelled(kNoRadioId))
+        return;
     for (TCandidate& candidate : fCandidates)
         candidate.Rssi = fPinger->LastPingAnswered(candidate.RadioId) ? fPinger->LastPingRSSI(candidate.RadioId) : 0;
     // Strongest first (a lower level byte is a stronger signal); controllers that did not answer last.

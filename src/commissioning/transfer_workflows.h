@@ -27,6 +27,7 @@ enum class TWorkflowFailure {
     wfDevice,  // no answer, weak signal, failed read, validation or decode
     wfGateway, // no gateway
     wfProject, // device not found, missing radio IDs, image or table cannot be built, a safety rule refused
+    wfCancelled, // the user stopped it between two stages
 };
 
 class TWorkflow {
@@ -51,6 +52,13 @@ public:
     void SetTiming(const TGatewayTiming& timing) { fTiming = timing; }
     void SetCommissioningTiming(const TCommissioningTiming& timing) { fCommissioningTiming = timing; }
 
+    // Asks a running workflow to stop. A block being written or read completes first: the workflow stops at the next
+    // boundary between stages, locks the device it unlocked and ends failed with the status "Cancelled". A cancel
+    // that comes after the last stage began changes nothing. Without a run it does nothing.
+    void Cancel();
+    bool CancelRequested() const { return fCancelRequested; }
+    static constexpr const char* kCancelledText = "Cancelled";
+
     // Status, progress, state or results changed. Runs on the UI thread.
     std::function<void(TWorkflow& sender)> OnChange;
 
@@ -67,6 +75,11 @@ protected:
     void Disarm();
     // Called when a deadline passed, before the workflow fails: stop what is running.
     virtual void StopOperations() {}
+    // At a boundary between stages: false when no cancel was asked for. Otherwise the workflow ends cancelled (true),
+    // after a lock request to the device when one is given; the caller starts nothing more.
+    bool StopIfCancelled(const TEnOceanRadioId& lockDevice);
+    // A cancel was asked for while running: workflows whose stages run without completions stop here.
+    virtual void CancelRequestedNow() {}
     TGatewayTiming Timing() const;
 
     TEnOceanSerialInterface* fGateway;
@@ -85,6 +98,8 @@ private:
     std::chrono::steady_clock::time_point fStarted{};
     std::chrono::steady_clock::time_point fEnded{};
     std::unique_ptr<TDeadlineTimer> fDeadline;
+    bool fCancelRequested = false;
+    std::unique_ptr<TRemanSequence> fCancelLock;
 };
 
 // The first stage of the uploads and downloads: is the device there, and loud enough?
@@ -232,6 +247,7 @@ public:
 
 protected:
     void StopOperations() override;
+    void CancelRequestedNow() override;
 
 private:
     TCommand fCommand;
@@ -306,6 +322,7 @@ public:
     // Fills the list, then pings it; the list is ready at once, the signal levels after the ping.
     void Start();
     const std::vector<TCandidate>& GetCandidates() const { return fCandidates; }
+    const TGuid& GetTargetUID() const { return fTargetUID; }
     // Assigns the radio ID to the target and removes that controller from the unassigned list. Refused (false,
     // with the reason) for an ID not in the list or one another project device has already.
     bool Select(const TEnOceanRadioId& radioId, std::string& error);

@@ -4,6 +4,7 @@
 #include "appcore/device_commands.h"
 #include "appcore/project_wizard.h"
 #include "appcore/ui_texts.h"
+#include "commissioning/transfer_workflows.h"
 #include "db/dm_brevanti.h"
 #include "db/shipped_library.h"
 #include "gateway/enocean_serial_interface.h"
@@ -12,6 +13,7 @@
 #include "gateway/platform/serial_port_list.h"
 #include "gateway/platform/serial_port_posix.h"
 #include "model/name_compare.h"
+#include "model/nvx_version.h"
 #include "ui/device_info_tab.h"
 #include "ui/channel_tree_tab.h"
 #include "ui/commission_site_dialog.h"
@@ -27,6 +29,7 @@
 #include "ui/qt_ui_dispatcher.h"
 #include "ui/settings_tab.h"
 #include "ui/theme.h"
+#include "ui/transfer_dialogs.h"
 #include "ui/update_window.h"
 
 #include <QApplication>
@@ -330,16 +333,26 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
         auto* row = new QHBoxLayout;
         for (const char* text : buttons) {
             auto* button = new QPushButton(text);
+            button->setObjectName(text);
             if (std::string(text) == kManage)
                 connect(button, &QPushButton::clicked, this, [this] { RunCommand([&] { ManageDeviceTypes(); }); });
-            else
-                // The controller search comes with its own windows.
-                button->setEnabled(false);
+            else if (std::string(text) == kFindRefresh)
+                connect(button, &QPushButton::clicked, this, [this] { RunCommand([&] { FindControllers(); }); });
+            else if (std::string(text) == kIdentify)
+                connect(button, &QPushButton::clicked, this, [this] {
+                    RunCommand([&] {
+                        if (const TEnOceanRadioId id = SelectedDiscoveredRadioId(); id != kNoRadioId)
+                            SendRemanCommand(true, id);
+                        fDiscoveredSearch->setFocus();
+                    });
+                });
             row->addWidget(button);
         }
         row->addStretch(1);
         layout->addLayout(row);
         auto* search = new QLineEdit;
+        if (source == TDropSource::dsDiscoveredController)
+            fDiscoveredSearch = search;
         search->setPlaceholderText("Search");
         search->setClearButtonEnabled(true);
         search->setAccessibleName(QString(name) + " search");
@@ -379,6 +392,7 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
     fDeviceInfoTab->GatewayInterface = [this] { return fGateway.get(); };
     fDeviceInfoTab->GatewayConnected = [this] { return fController && fController->IsConnected(); };
     fDeviceInfoTab->OnChanged = [this] { SetStatesUI(); };
+    fDeviceInfoTab->SelectFromDiscovered = [this](const std::string& uid) { return SelectFromDiscovered(uid); };
     fDeviceInfoTab->OnLabelChanged = [this](const std::string& uid, const std::string& text) {
         // Only the node's text: a rebuild would take the focus from the field being typed in.
         for (QTreeWidgetItemIterator it(fTree); *it; ++it)
@@ -520,8 +534,12 @@ bool TfrmBrevantiMain::DeviceCommandEnabled(const std::string& command, const st
         return false;
     const bool connected = fController && fController->GetLamp() == TGatewayLamp::glOn;
     const TDeviceCommandStates states = DeviceCommandStatesFor(devices, *device, connected);
-    // The transfer windows plug in through one seam; without it their entries stay disabled.
-    const bool transfers = static_cast<bool>(fOptions.TransferWorkflow);
+    // The radio windows need the gateway object (connected or not, they report what they find).
+    const bool transfers = fGateway != nullptr;
+    if (command == kIdentifyDevice)
+        return states.IdentifyDevice;
+    if (command == kSendLearn)
+        return states.SendLearnCommand;
     if (command == kRemoveAllLinks)
         return states.RemoveAllLinks;
     if (command == kRestoreDefaults)
@@ -536,7 +554,6 @@ bool TfrmBrevantiMain::DeviceCommandEnabled(const std::string& command, const st
         return transfers && states.DownloadLinks;
     if (command == kDuplicateSettings)
         return states.DuplicateSettings;
-    // Identify and learn have no window yet.
     return false;
 }
 
@@ -569,6 +586,8 @@ void TfrmBrevantiMain::ShutdownGateway() {
     // controller, and the gateway last, here on the UI thread.
     if (fController)
         fController->Stop();
+    // An identify or learn still pausing between its sends is stopped before the gateway it sends through goes.
+    fRemanCommand.reset();
     if (fMonitor) {
         fMonitor->Detach();
         fMonitor.reset();
@@ -810,6 +829,154 @@ void TfrmBrevantiMain::FillDiscovered() {
         item->setForeground(QColor::fromRgba(entry.Color));
         fDiscoveredList->addItem(item);
     }
+    if (fDiscoveredSearch)
+        FilterList(fDiscoveredList, fDiscoveredSearch->text());
+}
+
+QPushButton* TfrmBrevantiMain::DiscoveredButton(const std::string& text) const {
+    return fTabPages[tabDiscovered]->findChild<QPushButton*>(Q(text));
+}
+
+TEnOceanRadioId TfrmBrevantiMain::SelectedDiscoveredRadioId() const {
+    const QListWidgetItem* item = fDiscoveredList->currentItem();
+    const auto uid = item ? UidOfTag(item->data(kTagRole).toString().toStdString()) : std::nullopt;
+    const TDbDevice* device = uid ? fDiscovered.DeviceByUID(*uid) : nullptr;
+    return device ? device->GetBaseRadioId() : kNoRadioId;
+}
+
+void TfrmBrevantiMain::Configure(TWorkflow& workflow) const {
+    workflow.SetUnlockCode(StringToUnlockCode("$" + fPreferences.ControllerUnlockCode));
+    if (fOptions.ConfigureWorkflow)
+        fOptions.ConfigureWorkflow(workflow);
+}
+
+int TfrmBrevantiMain::RunTransferWindow(QDialog& dialog) {
+    ++fTransferWindows;
+    struct TLeave {
+        int& Count;
+        ~TLeave() { --Count; }
+    } leave{fTransferWindows};
+    return RunModal(dialog);
+}
+
+bool TfrmBrevantiMain::FindControllers() {
+    if (!fGateway)
+        return false;
+    // The library type whose firmware versions include the one read: the greatest not newer than it.
+    const auto typeFor = [this](const std::string& firmware, const std::string& version) -> std::optional<TGuid> {
+        if (!fLibrary || !fDatabaseConnected)
+            return std::nullopt;
+        TNvxVersionList versions;
+        if (!fLibrary->FirmwareVersionsForFirmwareName(firmware, versions).NoError || versions.Count() == 0)
+            return std::nullopt;
+        const TNvxVersion* match = versions.GreatestVersionLessThanOrEqualTo(version);
+        if (!match)
+            return std::nullopt;
+        return match->GetTagGUID();
+    };
+    auto workflow = std::make_unique<TFindControllersWorkflow>(
+        fGateway.get(), &fDocument->Project().Devices(),
+        [this, typeFor](const std::string& firmware,
+                        const std::string& version) -> std::optional<std::pair<std::string, std::string>> {
+            const auto uid = typeFor(firmware, version);
+            TDbDeviceType type;
+            if (!uid || !fLibrary->DeviceTypeRead(*uid, type).NoError)
+                return std::nullopt;
+            return std::make_pair(type.GetDeviceTypeName(), type.GetVersion());
+        });
+    Configure(*workflow);
+    TFindControllersDialog dialog(this, std::move(workflow));
+    const int result = RunTransferWindow(dialog);
+    // Controllers read before a cancel or a failure are as real as the others: they are kept.
+    for (const TFoundController& found : dialog.Find().GetControllers()) {
+        if (TDbDevice* known = fDiscovered.DeviceByBaseRadioId(found.RadioId)) {
+            if (found.Rssi != 0)
+                known->SetTagByte(found.Rssi);
+            continue;
+        }
+        if (!found.FirmwareRead)
+            continue;
+        const auto typeUid = typeFor(found.FirmwareName, found.FirmwareVersion);
+        if (!typeUid)
+            continue;
+        auto device = std::make_unique<TDbDevice>();
+        if (!fLibrary->SqliteProjectDeviceReadAsDefault(*typeUid, *device).NoError)
+            continue;
+        device->SetTagByte(found.Rssi);
+        device->SetBaseRadioId(found.RadioId);
+        device->SetDeviceDescription(device->DeviceType().GetDeviceTypeName());
+        fDiscovered.Add(std::move(device));
+    }
+    FillDiscovered();
+    if (fDiscoveredSearch)
+        fDiscoveredSearch->setFocus();
+    return result == QDialog::Accepted;
+}
+
+void TfrmBrevantiMain::SendRemanCommand(bool identify, const TEnOceanRadioId& radioId) {
+    if (!fGateway || (fRemanCommand && fRemanCommand->IsRunning()))
+        return;
+    fRemanCommand = std::make_unique<TRemanCommandWorkflow>(
+        fGateway.get(),
+        identify ? TRemanCommandWorkflow::TCommand::rcIdentify : TRemanCommandWorkflow::TCommand::rcLearn, radioId);
+    Configure(*fRemanCommand);
+    fRemanCommand->OnChange = [this](TWorkflow& w) {
+        if (!w.IsRunning())
+            statusBar()->showMessage(Q(w.GetStatusText()), 5000);
+    };
+    statusBar()->showMessage(identify ? "Identifying " + Q(RadioIdToString(radioId)) + "..."
+                                      : "Sending learn command to " + Q(RadioIdToString(radioId)) + "...",
+                             5000);
+    fRemanCommand->Start();
+}
+
+bool TfrmBrevantiMain::SelectFromDiscovered(const std::string& deviceUid) {
+    const auto uid = UidOfTag(deviceUid);
+    if (!uid || !fGateway)
+        return false;
+    auto workflow = std::make_unique<TSelectFromDiscoveredWorkflow>(fGateway.get(), fDiscovered,
+                                                                    fDocument->Project().Devices(), *uid);
+    Configure(*workflow);
+    TSelectFromDiscoveredDialog dialog(this, *fDialogs, fDocument->Project().Devices(), std::move(workflow));
+    dialog.RunFind = [this] { return FindControllers(); };
+    dialog.Identify = [this](const TEnOceanRadioId& id) { SendRemanCommand(true, id); };
+    const bool chosen = RunTransferWindow(dialog) == QDialog::Accepted;
+    if (chosen)
+        fDocument->SetModified();
+    FillDiscovered();
+    SetStatesUI();
+    return chosen;
+}
+
+void TfrmBrevantiMain::RunTransfer(const std::string& command, const std::string& deviceTag) {
+    const auto uid = UidOfTag(deviceTag);
+    if (!uid || !fGateway)
+        return;
+    TDbDevices& devices = fDocument->Project().Devices();
+    if (command == kUploadLinksAndSettings) {
+        auto workflow = std::make_unique<TUploadWorkflow>(fGateway.get(), devices, *uid);
+        Configure(*workflow);
+        TUploadDialog dialog(this, std::move(workflow));
+        RunTransferWindow(dialog);
+    } else if (command == kDownloadSettings) {
+        auto workflow = std::make_unique<TDownloadSettingsWorkflow>(fGateway.get(), devices, *uid);
+        Configure(*workflow);
+        TDownloadSettingsDialog dialog(this, std::move(workflow));
+        RunTransferWindow(dialog);
+        if (!dialog.Download().GetChanges().empty())
+            fDocument->SetModified();
+        fSettingsTab->RefillKeepingSelection();
+    } else if (command == kDownloadLinks) {
+        auto workflow = std::make_unique<TDownloadLinksWorkflow>(fGateway.get(), devices, *uid);
+        Configure(*workflow);
+        TDownloadLinksDialog dialog(this, std::move(workflow));
+        RunTransferWindow(dialog);
+        const TLinkTableInterpretation& result = dialog.Download().GetInterpretation();
+        if (!result.LinksAdded.empty() || !result.LinksRemoved.empty())
+            fDocument->SetModified();
+        RebuildTree({}, deviceTag);
+    }
+    SetStatesUI();
 }
 
 void TfrmBrevantiMain::FilterList(QWidget* widget, const QString& text) {
@@ -983,12 +1150,17 @@ void TfrmBrevantiMain::RunTreeCommand(const std::string& command) {
         if (DeviceCommandEnabled(command, tag))
             DuplicateDeviceSettings(tag);
         return;
-    } else if ((command == kUploadLinksAndSettings || command == kDownloadSettings || command == kDownloadLinks) &&
-               fOptions.TransferWorkflow && DeviceCommandEnabled(command, tag)) {
-        fOptions.TransferWorkflow(command, tag);
-        fSettingsTab->RefillKeepingSelection();
-        outcome.Rebuild = command == kDownloadLinks;
-        outcome.Select = command == kDownloadLinks ? tag : std::string();
+    } else if (command == kUploadLinksAndSettings || command == kDownloadSettings || command == kDownloadLinks) {
+        if (DeviceCommandEnabled(command, tag))
+            RunTransfer(command, tag);
+        return;
+    } else if (command == kIdentifyDevice || command == kSendLearn) {
+        // Skipped without a connected gateway, as the entries' states say.
+        const auto uid = UidOfTag(tag);
+        const TDbDevice* device = uid ? fDocument->Project().Devices().DeviceByUID(*uid) : nullptr;
+        if (device && DeviceCommandEnabled(command, tag))
+            SendRemanCommand(command == kIdentifyDevice, device->GetBaseRadioId());
+        return;
     } else
         return;
     Apply(outcome);
@@ -1054,8 +1226,9 @@ void TfrmBrevantiMain::UpdateDatabase() {
 void TfrmBrevantiMain::closeEvent(QCloseEvent* event) {
     bool allow = false;
     RunCommand([&] {
-        // A running library update uses the library module: the window stays until it has ended.
-        if (fUpdateRunning)
+        // A running library update uses the library module: the window stays until it has ended. So does an open
+        // radio window, whose workflow works on the project and the gateway.
+        if (fUpdateRunning || fTransferWindows > 0)
             return;
         allow = fDocument->ConfirmClose();
     });

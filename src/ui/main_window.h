@@ -9,6 +9,7 @@
 #include "gateway/transmitter_list.h"
 #include "model/project_devices.h"
 #include "model/project_document.h"
+#include "radio/enocean_ids.h"
 
 #include <QMainWindow>
 
@@ -46,6 +47,9 @@ class TControlPointsTab;
 class THelpWindow;
 class ISerialPort;
 class TCommissionSiteSession;
+class TWorkflow;
+class TRemanCommandWorkflow;
+class TSelectFromDiscoveredDialog;
 
 struct TMainWindowOptions {
     // Ports searched before the machine's own serial ports (a pseudo-terminal is not listed among them).
@@ -61,8 +65,8 @@ struct TMainWindowOptions {
     // The preferences file; empty: the working folder's.
     std::string PreferencesPath;
     TLibraryEndpoint LibraryEndpoint;
-    // The upload and download windows of a device, by command text and device tag; none: those entries are disabled.
-    std::function<void(const std::string& command, const std::string& deviceTag)> TransferWorkflow;
+    // Adjusts every radio workflow before it starts (tests shorten its timings here).
+    std::function<void(TWorkflow&)> ConfigureWorkflow;
     // Whether the gateway search starts (tests of the frame alone leave it off).
     bool StartGateway = true;
     // Shows a modal window of the main window (the wizard, the type editor, the duplication window) and returns its
@@ -142,6 +146,20 @@ public:
     void DuplicateDeviceSettings(const std::string& deviceTag);
     // "Commission Site…": the whole-site run in its window; the report goes beside the project file.
     void CommissionSite();
+    // "Find/Refresh": the find-controllers window; true when it ended with OK (the discovered list is refilled).
+    bool FindControllers();
+    // "Identify" of a controller and "Identify Device" / "Send Learn Command" of a device: timed steps on the
+    // gateway; a command while one runs is dropped.
+    void SendRemanCommand(bool identify, const TEnOceanRadioId& radioId);
+    TRemanCommandWorkflow* RemanCommand() const { return fRemanCommand.get(); }
+    // "Begin" of the discover method: the select window for the device; true when it assigned a radio ID.
+    bool SelectFromDiscovered(const std::string& deviceUid);
+    // "Upload Links and Settings", "Download Settings", "Download Links" with their windows and the refreshes after.
+    void RunTransfer(const std::string& command, const std::string& deviceTag);
+    TDragSourceList* DiscoveredList() const { return fDiscoveredList; }
+    QPushButton* DiscoveredButton(const std::string& text) const;
+    // Whether a radio window is open (the main window does not close under it).
+    bool TransferWindowOpen() const { return fTransferWindows > 0; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -170,6 +188,10 @@ private:
     void Apply(const TCommandOutcome& outcome);
     QAction* AddAction(const char* text, const QKeySequence& shortcut, std::function<void()> run);
     int RunModal(QDialog& dialog);
+    // Runs a radio window modally; false when no gateway is there to run it.
+    int RunTransferWindow(QDialog& dialog);
+    void Configure(TWorkflow& workflow) const;
+    TEnOceanRadioId SelectedDiscoveredRadioId() const;
 
     TMainWindowOptions fOptions;
     std::unique_ptr<TQtUiDispatcher> fDispatcher;
@@ -187,6 +209,8 @@ private:
     std::unique_ptr<TEnOceanMessageMonitor> fMonitor;
     TEnOceanTransmitterList fTransmitters;
     TDbDevices fDiscovered;
+    std::unique_ptr<TRemanCommandWorkflow> fRemanCommand;
+    int fTransferWindows = 0;
     std::string fSelectedDeviceUid; // the device the device tabs show, looked up again on every use
 
     std::vector<QAction*> fActions;
@@ -199,6 +223,7 @@ private:
     std::array<QWidget*, 6> fTabPages{};
     TDragSourceList* fDeviceTypes = nullptr;
     TDragSourceList* fDiscoveredList = nullptr;
+    QLineEdit* fDiscoveredSearch = nullptr;
     TSettingsTab* fSettingsTab = nullptr;
     TDeviceInfoTab* fDeviceInfoTab = nullptr;
     TDeviceLinksTab* fLinksTab = nullptr;

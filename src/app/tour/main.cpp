@@ -4,6 +4,7 @@
 #include "db/dm_brevanti.h"
 #include "model/brevanti_project.h"
 #include "model/json_file.h"
+#include "model/nvx_version.h"
 #include "model/synthetic_project.h"
 #include "ui/detect_dialogs.h"
 #include "ui/device_info_tab.h"
@@ -21,7 +22,10 @@
 #include "ui/project_tree_widget.h"
 #include "ui/qt_ui_dispatcher.h"
 #include "ui/settings_tab.h"
+#include "ui/transfer_dialogs.h"
 #include "ui/update_window.h"
+#include "app/tour/ui_hold_meter.h"
+#include "commissioning/transfer_workflows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,11 +34,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,10 +82,157 @@ public:
 
     void Shot(const QString& name) {
         Wait(250);
+        const bool measuring = fHold.Running();
+        fHold.Pause();
         const QPixmap pixmap = QGuiApplication::primaryScreen()->grabWindow(0);
         const QString path = fFolder + "/" + QString("%1-%2.png").arg(++fCount, 2, 10, QChar('0')).arg(name);
         pixmap.save(path);
         std::cout << path.toStdString() << std::endl;
+        if (measuring)
+            fHold.Resume();
+    }
+
+    // A radio window shown by the main window: photographed at each status it passes (one picture per status),
+    // left to close by itself, or closed with OK after a failure.
+    int DriveTransferWindow(QDialog& shown, const QString& name) {
+        shown.show();
+        auto* dialog = dynamic_cast<TTransferDialog*>(&shown);
+        if (!dialog)
+            return shown.exec();
+        QString last;
+        int stage = 0;
+        WaitFor(
+            [&] {
+                const QString status = dialog->lblStatus()->text();
+                if (!status.isEmpty() && status != last && dialog->Working()) {
+                    last = status;
+                    QString slug = status.toLower();
+                    slug.replace(QRegularExpression("[^a-z]+"), "-");
+                    Shot(name + "-" + QString::number(++stage) + "-" + slug.left(40));
+                }
+                return !dialog->Working();
+            },
+            120000);
+        if (dialog->btnOk()->isVisible()) {
+            Shot(name + "-ended");
+            dialog->btnOk()->click();
+        } else {
+            WaitFor([&] { return !dialog->isVisible(); }, 2000);
+        }
+        return dialog->result();
+    }
+
+    // A whole session with the simulator's controllers: find them, give one to a new project device, identify it,
+    // upload (the stages pass), download settings and links back, and upload to one with a byte that does not take.
+    void TransferSession(const QString& theme) {
+        fWindow.Action(theme == "dark" ? texts::kDarkTheme : texts::kLightTheme)->trigger();
+        fWindow.ShowPage(TfrmBrevantiMain::TPage::pgProjectStructure);
+        fHold.Start();
+        QTabWidget* tabs = fWindow.WorkTabs();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == texts::kDiscoveredControllersTab)
+                tabs->setCurrentIndex(i);
+        gModalStop = [&](QDialog& dialog) { return DriveTransferWindow(dialog, theme + "-find"); };
+        fWindow.DiscoveredButton(texts::kFindRefresh)->click();
+        Shot(theme + "-discovered-controllers");
+
+        // A new panel controller in the first space, as if dragged from the device types, with no radio ID yet.
+        TBrevantiProject& project = fWindow.Document().Project();
+        TNvxVersionList versions;
+        std::optional<TGuid> typeUid;
+        if (fShipped.FirmwareVersionsForFirmwareName("TSR-TP8", versions).NoError)
+            if (const TNvxVersion* version = versions.GreatestVersionLessThanOrEqualTo("1.0.0.5"))
+                typeUid = version->GetTagGUID();
+        auto device = std::make_unique<TDbDevice>();
+        if (!typeUid || !fShipped.SqliteProjectDeviceReadAsDefault(*typeUid, *device).NoError) {
+            std::cerr << "the panel controller type is not in the library\n";
+            return;
+        }
+        const TPhysicalSpace& space = project.Site().Buildings().Items(0).Floors().Items(0).PhysicalSpaces().Items(0);
+        device->SetDeviceUID(TGuid::NewGuid());
+        device->SetSpaceUID(space.GetUID());
+        device->SetDeviceDescription(device->DeviceType().GetDeviceTypeName());
+        device->SetBaseRadioId(kNoRadioId);
+        const std::string panel = device->GetDeviceUID().ToString();
+        project.Devices().Add(std::move(device));
+        fWindow.Document().SetModified();
+        fWindow.RebuildTree({space.GetUID().ToString()}, panel);
+
+        // "Begin" of the discovered-controllers method: the select window, pinged, the strongest chosen.
+        TDeviceInfoTab* info = fWindow.DeviceInfoTab();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i) == info)
+                tabs->setCurrentIndex(i);
+        info->MethodButton(TDeviceInfoTab::rimDiscoveredControllers)->click();
+        Shot(theme + "-device-info-discover");
+        gModalStop = [&](QDialog& shown) {
+            auto* dialog = dynamic_cast<TSelectFromDiscoveredDialog*>(&shown);
+            if (!dialog)
+                return shown.exec();
+            dialog->show();
+            Shot(theme + "-select-pinging");
+            WaitFor([&] { return !dialog->Pinging(); }, 20000);
+            dialog->List()->setCurrentRow(0);
+            Shot(theme + "-select-pinged");
+            dialog->btnOk()->click();
+            WaitFor([&] { return !dialog->isVisible(); }, 5000);
+            return dialog->result();
+        };
+        info->BeginButton(TDeviceInfoTab::rimDiscoveredControllers)->click();
+        Shot(theme + "-device-info-assigned");
+
+        fWindow.RunTreeCommand(texts::kIdentifyDevice);
+        Shot(theme + "-identify");
+        if (auto* identify = fWindow.RemanCommand())
+            WaitFor([&] { return !identify->IsRunning(); }, 5000);
+
+        gModalStop = [&](QDialog& dialog) { return DriveTransferWindow(dialog, theme + "-upload"); };
+        fWindow.RunTreeCommand(texts::kUploadLinksAndSettings);
+        gModalStop = [&](QDialog& dialog) { return DriveTransferWindow(dialog, theme + "-download-settings"); };
+        fWindow.RunTreeCommand(texts::kDownloadSettings);
+        gModalStop = [&](QDialog& dialog) { return DriveTransferWindow(dialog, theme + "-download-links"); };
+        fWindow.RunTreeCommand(texts::kDownloadLinks);
+        Shot(theme + "-after-downloads");
+
+        // The controller with the byte that does not take, placed from the discovered list, then uploaded.
+        fWindow.Tree()->SelectTreeViewItemByTagString(space.GetUID().ToString());
+        for (int i = 0; i < fWindow.DiscoveredList()->count(); ++i) {
+            QListWidgetItem* item = fWindow.DiscoveredList()->item(i);
+            if (!item->data(kDetailRole).toString().contains("01A0B0E2"))
+                continue;
+            fWindow.HandleDrop(TDropSource::dsDiscoveredController, item->data(kTagRole).toString().toStdString(),
+                               TProjectTreeWidget::RefOf(fWindow.Tree()->currentItem()));
+            break;
+        }
+        if (const TDbDevice* stuck = project.Devices().DeviceByBaseRadioId(StringToRadioId("$01A0B0E2"))) {
+            fWindow.Tree()->SelectTreeViewItemByTagString(stuck->GetDeviceUID().ToString());
+            gModalStop = [&](QDialog& dialog) { return DriveTransferWindow(dialog, theme + "-upload-failing"); };
+            fWindow.RunTreeCommand(texts::kUploadLinksAndSettings);
+        } else {
+            std::cerr << "the controller with the stuck byte was not found\n";
+        }
+        // The failure once more in the other theme: the red of the status must read there too.
+        if (const TDbDevice* stuck = project.Devices().DeviceByBaseRadioId(StringToRadioId("$01A0B0E2"))) {
+            const QString other = theme == "dark" ? "light" : "dark";
+            fWindow.Action(other == "dark" ? texts::kDarkTheme : texts::kLightTheme)->trigger();
+            fWindow.Tree()->SelectTreeViewItemByTagString(stuck->GetDeviceUID().ToString());
+            gModalStop = [&](QDialog& dialog) { return DriveTransferWindow(dialog, other + "-upload-failing"); };
+            fWindow.RunTreeCommand(texts::kUploadLinksAndSettings);
+        }
+        gModalStop = {};
+        fHold.Stop();
+        std::cerr << "worst UI-thread hold during the " << theme.toStdString()
+                  << " transfer session: " << fHold.WorstMs() << " ms\n";
+        fWorstHold = std::max(fWorstHold, fHold.WorstMs());
+    }
+
+    qint64 WorstHold() const { return fWorstHold; }
+    // The same meter over a stop outside the transfer session (its screenshots are left out as well).
+    void StartHold() { fHold.Start(); }
+    qint64 StopHold() {
+        fHold.Stop();
+        fWorstHold = std::max(fWorstHold, fHold.WorstMs());
+        return fHold.WorstMs();
     }
 
     void Walk(const QString& theme) {
@@ -334,6 +488,8 @@ private:
     TdmBrevanti& fLibrary;
     TdmBrevanti& fShipped;
     int fCount = 0;
+    TUiHoldMeter fHold;
+    qint64 fWorstHold = 0;
 };
 
 // "Commission Site…" on a site of its own, against the second simulator (data/sim/site-commissioning.json): its
@@ -388,10 +544,13 @@ void CommissionSiteStop(TTour& tour, const QString& folder, const std::string& p
             tour.Shot(theme + "-commission-site-done");
             return static_cast<int>(QDialog::Accepted);
         };
+        tour.StartHold();
         if (QAction* command = window.Action(kCommissionSite); command && command->isEnabled())
             command->trigger();
         else
             std::cerr << "Commission Site is disabled\n";
+        std::cerr << "worst UI-thread hold during the " << theme.toStdString()
+                  << " whole-site run: " << tour.StopHold() << " ms\n";
         gModalStop = {};
     }
 }
@@ -440,8 +599,30 @@ int main(int argc, char** argv) {
     tour.Walk("light");
     tour.Walk("dark");
     tour.QuickStart();
+    // The transfer session works on the sample site (the quick start replaced it).
+    window.Document().SetModified(false);
+    {
+        // Leaving the quick start's project is confirmed, as the engineer would.
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* message = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget()))
+                message->accept();
+        });
+        answer.start();
+        window.Document().OpenRecentProject(projectFile);
+    }
+    WaitFor([&] { return window.Document().GetCurrentFileName() == projectFile; }, 3000);
+    tour.TransferSession("light");
+    window.Document().SetModified(false);
     if (argc > 3)
         CommissionSiteStop(tour, folder, argv[3]);
+    {
+        QFile hold(folder + "/ui-hold.txt");
+        if (hold.open(QIODevice::WriteOnly))
+            hold.write(QByteArray::number(tour.WorstHold()) +
+                       " ms worst UI-thread hold in the transfer session and the whole-site run\n");
+    }
     // The window goes with main's scope; closing it would ask about the open project.
     return 0;
 }
