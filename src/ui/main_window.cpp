@@ -374,17 +374,6 @@ QWidget* TfrmBrevantiMain::CreateProjectPage() {
         connect(list, &QListWidget::itemActivated, this, place);
         return page;
     };
-    auto infoPage = [](QLabel*& label, const char* name) {
-        auto* page = new QWidget;
-        auto* layout = new QVBoxLayout(page);
-        label = new QLabel;
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        label->setAccessibleName(name);
-        layout->addWidget(label, 1);
-        return page;
-    };
     fTabPages[tabDeviceTypes] = listPage(fDeviceTypes, TDropSource::dsDefaultDevice, kProjectDeviceTypesTab, {kManage});
     fTabPages[tabDiscovered] = listPage(fDiscoveredList, TDropSource::dsDiscoveredController, kDiscoveredControllersTab,
                                         {kIdentify, kFindRefresh});
