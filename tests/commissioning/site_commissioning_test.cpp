@@ -36,33 +36,12 @@ struct LiveGateway {
     }
 };
 
-TGatewayTiming Quick() {
-    TGatewayTiming timing;
-    timing.RemanUnlockPause = 20ms;
-    timing.RemanLockPause = 5ms;
-    timing.FlashWritePause = 5ms;
-    timing.OutboundTimeDelay = 5ms;
-    timing.LegacyControllerDelay = 20ms;
-    timing.PingInactivity = 300ms;
-    return timing;
-}
-
 TCommissioningTiming QuickReset() {
     TCommissioningTiming timing;
     timing.ResetAfterUnlock = 20ms;
     timing.ResetAfterLearnStart = 20ms;
     timing.ResetAfterLearnStop = 20ms;
     return timing;
-}
-
-json Controller(const std::string& id, json faults = nullptr) {
-    json controller = {{"id", id},
-                       {"code", RadioIdToString(kDefaultControllerUnlockCode)},
-                       {"rssi", 50},
-                       {"memory", {{"fill", "FF"}}}};
-    if (!faults.is_null())
-        controller["faults"] = faults;
-    return controller;
 }
 
 // A rocker linked to controllers with one setting each; the last one added is placed in the site's only room, so
@@ -119,12 +98,13 @@ TEST(SiteCommissioning, RunsTheSiteInOrderAndReportsEveryDevice) {
     site.PlaceLastInRoom();
     test::TSimProcess sim(
         json{{"controllers",
-              {Controller("01A0B001"), Controller("01A0B002", {{"stuck", {{{"address", "0010"}, {"value", "00"}}}}}),
-               Controller("01A0B004")}}});
+              {test::SimController("01A0B001"),
+               test::SimController("01A0B002", {{"faults", {{"stuck", {{{"address", "0010"}, {"value", "00"}}}}}}}),
+               test::SimController("01A0B004")}}});
     LiveGateway live(sim.GetGatewayPort());
 
     TSiteCommissioningWorkflow run(live.Loop, live.Gateway.get(), site.Project);
-    run.SetTiming(Quick());
+    run.SetTiming(test::SimQuickTiming());
     run.SetCommissioningTiming(QuickReset());
     // The rocker has nothing to upload and gets no row; the room's device comes first.
     ASSERT_EQ(run.GetRows().size(), 4u);
@@ -195,10 +175,12 @@ TEST(SiteCommissioning, RunsTheSiteInOrderAndReportsEveryDevice) {
 // Cancel while the first device uploads: that upload completes and verifies, the others are never touched.
 TEST(SiteCommissioning, CancelStopsBeforeTheNextDevice) {
     SiteProject site({0x01A0B011, 0x01A0B012, 0x01A0B013});
-    test::TSimProcess sim(json{{"controllers", {Controller("01A0B011"), Controller("01A0B012"), Controller("01A0B013")}}});
+    test::TSimProcess sim(
+        json{{"controllers",
+              {test::SimController("01A0B011"), test::SimController("01A0B012"), test::SimController("01A0B013")}}});
     LiveGateway live(sim.GetGatewayPort());
     TSiteCommissioningWorkflow run(live.Loop, live.Gateway.get(), site.Project);
-    run.SetTiming(Quick());
+    run.SetTiming(test::SimQuickTiming());
     run.SetCommissioningTiming(QuickReset());
     run.OnRowChanged = [&](int row) {
         if (row == 0 && run.GetRows()[0].Progress > 0)

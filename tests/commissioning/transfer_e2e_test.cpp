@@ -38,17 +38,6 @@ CliRun Cli(const std::vector<std::string>& args, std::chrono::seconds timeout = 
     return result;
 }
 
-json Controller(const char* id, json extra = json::object()) {
-    // The command line's default unlock code, in the simulator's text form.
-    json controller = {{"id", id},
-                       {"code", RadioIdToString(kDefaultControllerUnlockCode)},
-                       {"rssi", 50},
-                       {"memory", {{"fill", "FF"}}}};
-    for (auto& [key, value] : extra.items())
-        controller[key] = value;
-    return controller;
-}
-
 TDynamicByteArray ReadDump(const std::string& folder, const std::string& id) {
     std::ifstream in(folder + "/" + id + ".bin", std::ios::binary);
     return TDynamicByteArray((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -131,7 +120,8 @@ TEST_P(CleanUpload, WritesOnlyTheFormatsBytesVerifiesAndResetsLast) {
     const TLinkTableType type = GetParam();
     Site site(type);
     std::unique_ptr<test::TSimProcess> sim = std::make_unique<test::TSimProcess>(
-        json{{"memoryDump", site.Folder.File("dump")}, {"controllers", {Controller(kTarget), Controller("01A0B0C9")}}});
+        json{{"memoryDump", site.Folder.File("dump")},
+             {"controllers", {test::SimController(kTarget), test::SimController("01A0B0C9")}}});
     // Options after the positional arguments work as well as before them.
     const CliRun run = Cli({"upload", site.File, kTarget, "--port", sim->GetGatewayPort(), "--unlock-code",
                             RadioIdToString(kDefaultControllerUnlockCode)});
@@ -184,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, CleanUpload,
 // A byte that does not take stops the upload at its validation: nothing later is written and no reset is sent.
 TEST(UploadFaults, StuckByteStopsBeforeTheNextStage) {
     Site site(TLinkTableType::lttLegacyNoSubprocessor);
-    test::TSimProcess sim(json{
-        {"controllers", {Controller(kTarget, {{"faults", {{"stuck", {{{"address", "7E05"}, {"value", "55"}}}}}}})}}});
+    test::TSimProcess sim(
+        json{{"controllers",
+              {test::SimController(kTarget, {{"faults", {{"stuck", {{{"address", "7E05"}, {"value", "55"}}}}}}})}}});
     const CliRun run = Cli({"upload", "--port", sim.GetGatewayPort(), site.File, kTarget});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Result()["failedStage"], "validate link table");
@@ -209,9 +200,9 @@ TEST(UploadFaults, NoFalseSuccess) {
         const char* Error;
     };
     const Case cases[] = {
-        {"silent device", Controller(kTarget, {{"faults", {{"mute", true}}}}), {}, false, "off line"},
-        {"wrong unlock code, zero images", Controller(kTarget), {"--unlock-code", "0000BEEF"}, true, "failed"},
-        {"RSSI 86", Controller(kTarget, {{"rssi", 86}}), {}, false, "off line"},
+        {"silent device", test::SimController(kTarget, {{"faults", {{"mute", true}}}}), {}, false, "off line"},
+        {"wrong unlock code, zero images", test::SimController(kTarget), {"--unlock-code", "0000BEEF"}, true, "failed"},
+        {"RSSI 86", test::SimController(kTarget, {{"rssi", 86}}), {}, false, "off line"},
     };
     for (const Case& c : cases) {
         test::ScratchFolder folder;
@@ -243,7 +234,7 @@ TEST(UploadFaults, NoFalseSuccess) {
 // RSSI 85 is still usable.
 TEST(UploadFaults, WeakestUsableSignalUploads) {
     Site site(TLinkTableType::lttLegacyNoSubprocessor);
-    test::TSimProcess sim(json{{"controllers", {Controller(kTarget, {{"rssi", 85}})}}});
+    test::TSimProcess sim(json{{"controllers", {test::SimController(kTarget, {{"rssi", 85}})}}});
     const CliRun run = Cli({"upload", "--port", sim.GetGatewayPort(), site.File, kTarget});
     EXPECT_EQ(run.ExitCode, 0) << run.Result().dump();
     EXPECT_EQ(run.Result()["pingRssi"], 85);
@@ -254,7 +245,8 @@ TEST(UploadFaults, LossyAirNeverGivesAFalseSuccess) {
     Site site(TLinkTableType::lttTessaro0);
     auto sim = std::make_unique<test::TSimProcess>(
         json{{"memoryDump", site.Folder.File("dump")},
-             {"controllers", {Controller(kTarget, {{"faults", {{"dropAnswerPercent", 30}, {"lateAnswerMs", 300}}}})}}});
+             {"controllers",
+              {test::SimController(kTarget, {{"faults", {{"dropAnswerPercent", 30}, {"lateAnswerMs", 300}}}})}}});
     const CliRun run = Cli({"upload", "--port", sim->GetGatewayPort(), site.File, kTarget});
     sim.reset();
     const bool memoryRight =
@@ -273,7 +265,7 @@ TEST(UploadRefusals, SenderWithoutRadioIdRefusesBeforeAnyTelegram) {
     const TDbDevice& rocker = project.Add("Unassigned rocker", TLinkTableType::lttNone, 0, test::Rocker());
     project.Link(rocker, 1, receiver, 1);
     test::SaveProject(project, folder.File("site.bpf"));
-    test::TSimProcess sim(json{{"controllers", {Controller(kTarget)}}});
+    test::TSimProcess sim(json{{"controllers", {test::SimController(kTarget)}}});
     const CliRun run = Cli({"upload", "--port", sim.GetGatewayPort(), folder.File("site.bpf"), kTarget});
     EXPECT_EQ(run.ExitCode, 4);
     EXPECT_NE(run.Result().value("error", "").find("Unassigned rocker"), std::string::npos) << run.Result().dump();
@@ -288,8 +280,8 @@ TEST(Downloads, SettingsAndLinksFromKnownMemoryAndRoundTrip) {
                           {{"address", "B100"}, {"hex", "0180A2C4F6020103000000000BADCAFEF6020103"}},
                           {{"address", "B114"}, {"hex", "00000000"}}};
     {
-        test::TSimProcess sim(
-            json{{"controllers", {Controller(kTarget, {{"memory", {{"fill", "00"}, {"patches", patches}}}})}}});
+        test::TSimProcess sim(json{
+            {"controllers", {test::SimController(kTarget, {{"memory", {{"fill", "00"}, {"patches", patches}}}})}}});
         const CliRun settings = Cli({"download-settings", "--port", sim.GetGatewayPort(), site.File, kTarget, "--out",
                                      site.Folder.File("settings.bpf")});
         ASSERT_EQ(settings.ExitCode, 0) << settings.Stderr << settings.Result().dump();
@@ -307,7 +299,7 @@ TEST(Downloads, SettingsAndLinksFromKnownMemoryAndRoundTrip) {
         EXPECT_TRUE(Events(sim.GetLog(), "write", kTarget).empty());
     }
     {
-        test::TSimProcess sim(json{{"controllers", {Controller(kTarget)}}});
+        test::TSimProcess sim(json{{"controllers", {test::SimController(kTarget)}}});
         ASSERT_EQ(Cli({"upload", "--port", sim.GetGatewayPort(), site.File, kTarget}).ExitCode, 0);
         const CliRun links = Cli({"download-links", "--port", sim.GetGatewayPort(), site.File, kTarget, "--out",
                                   site.Folder.File("links2.bpf")});
@@ -326,7 +318,7 @@ TEST(Downloads, SettingsAndLinksFromKnownMemoryAndRoundTrip) {
 // VZA channel/zone settings come back from their own region: upload, then download, nothing changes.
 TEST(Downloads, ZoneControllerSettingsRoundTrip) {
     Site site(TLinkTableType::lttVZA);
-    test::TSimProcess sim(json{{"controllers", {Controller(kTarget)}}});
+    test::TSimProcess sim(json{{"controllers", {test::SimController(kTarget)}}});
     ASSERT_EQ(Cli({"upload", "--port", sim.GetGatewayPort(), site.File, kTarget}).ExitCode, 0);
     const CliRun settings = Cli({"download-settings", "--port", sim.GetGatewayPort(), site.File, kTarget, "--out",
                                  site.Folder.File("settings.bpf")});
@@ -341,7 +333,7 @@ TEST(Downloads, UndecodableTableLeavesTheProjectAlone) {
     Site site(TLinkTableType::lttTessaro0);
     const json patches = {{{"address", "4004"}, {"hex", "02000000000199AABB40000000000000000000"}}};
     test::TSimProcess sim(
-        json{{"controllers", {Controller(kTarget, {{"memory", {{"fill", "00"}, {"patches", patches}}}})}}});
+        json{{"controllers", {test::SimController(kTarget, {{"memory", {{"fill", "00"}, {"patches", patches}}}})}}});
     const std::string out = site.Folder.File("links.bpf");
     const CliRun run = Cli({"download-links", "--port", sim.GetGatewayPort(), site.File, kTarget, "--out", out});
     EXPECT_EQ(run.ExitCode, 1);
@@ -365,8 +357,8 @@ TEST(Commission, TenControllersWithOneFaulty) {
         char text[9];
         std::snprintf(text, sizeof text, "%08X", id);
         controllers.push_back(
-            i == 6 ? Controller(text, {{"faults", {{"stuck", {{{"address", "0010"}, {"value", "00"}}}}}}})
-                   : Controller(text));
+            i == 6 ? test::SimController(text, {{"faults", {{"stuck", {{{"address", "0010"}, {"value", "00"}}}}}}})
+                   : test::SimController(text));
     }
     test::SaveProject(project, folder.File("site.bpf"));
     test::TSimProcess sim(json{{"controllers", controllers}});

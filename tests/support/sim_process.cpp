@@ -1,5 +1,8 @@
 #include "support/sim_process.h"
 
+#include "gateway/mem_table.h"
+#include "radio/enocean_ids.h"
+
 #include <csignal>
 #include <stdexcept>
 #include <unistd.h>
@@ -79,6 +82,27 @@ std::function<bool(const json&)> IsRx(const std::string& port, int commonCommand
 
 std::function<bool(const json&)> IsEvent(const std::string& event) {
     return [=](const json& line) { return line.value("event", "") == event; };
+}
+
+json SimController(const std::string& id, const json& extra) {
+    json controller = {{"id", id},
+                       {"code", RadioIdToString(kDefaultControllerUnlockCode)},
+                       {"rssi", 50},
+                       {"memory", {{"fill", "FF"}}}};
+    controller.update(extra);
+    return controller;
+}
+
+TGatewayTiming SimQuickTiming() {
+    using namespace std::chrono_literals;
+    TGatewayTiming timing;
+    timing.RemanUnlockPause = 20ms;
+    timing.RemanLockPause = 5ms;
+    timing.FlashWritePause = 5ms;
+    timing.OutboundTimeDelay = 5ms;
+    timing.LegacyControllerDelay = 20ms;
+    timing.PingInactivity = 300ms;
+    return timing;
 }
 
 } // namespace brevanti::test

@@ -2,6 +2,8 @@
 
 #include "support/child_process.h"
 
+#include "gateway/timing.h"
+
 #include "radio/conversion_utils.h"
 
 #include <chrono>
@@ -44,6 +46,13 @@ private:
     std::vector<json> fLog;
     std::jthread fLogReader;
 };
+
+// A simulated controller answering to the default unlock code, heard at RSSI 50, its memory erased (FF); members of
+// `extra` replace or add to these (faults, memory, rssi, delays).
+json SimController(const std::string& id, const json& extra = json::object());
+
+// Radio pauses short enough for a run of several devices in a test, long enough for the simulator on a loaded machine.
+TGatewayTiming SimQuickTiming();
 
 // Log predicates.
 std::function<bool(const json&)> IsRx(const std::string& port, int commonCommand);

@@ -25,23 +25,19 @@ namespace {
 using namespace test;
 using namespace std::chrono_literals;
 
-json Controller(const std::string& id) {
-    return {{"id", id}, {"code", "00000007"}, {"memory", {{"fill", "FF"}}}};
-}
-
 // The window's "Commission Site…" over the simulator: the rows fill as the run goes, Escape and the close button
 // are ignored while it runs, and the end shows the summary and the report saved beside the project.
 TEST(CommissionSiteWindow, RowsFollowTheRunWhichCannotBeClosedAndEndsWithItsReport) {
     UiApplication();
     TempFolder folder;
-    TSimProcess sim(json{{"controllers", {Controller("01A0B031"), Controller("01A0B032")}}});
+    TSimProcess sim(json{{"controllers", {SimController("01A0B031"), SimController("01A0B032")}}});
     TMainWindowOptions options;
     options.ProjectFile = folder.File("Annex.bpf");
     {
         ProjectBuilder builder;
         const TDbDevice& rocker = builder.Add("Door rocker", TLinkTableType::lttNone, 0x0180A2C4, Rocker());
-        for (auto [name, id] : {std::pair{"East lights", 0x01A0B031u}, std::pair{"Spare", 0u},
-                                std::pair{"West lights", 0x01A0B032u}}) {
+        for (auto [name, id] :
+             {std::pair{"East lights", 0x01A0B031u}, std::pair{"Spare", 0u}, std::pair{"West lights", 0x01A0B032u}}) {
             const TDbDevice& controller = builder.Add(name, TLinkTableType::lttLegacyNoSubprocessor, id, Outputs(2),
                                                       {{0, "Level", "0010", 1, 40}});
             builder.Link(rocker, 1, controller, 1);
@@ -56,14 +52,7 @@ TEST(CommissionSiteWindow, RowsFollowTheRunWhichCannotBeClosedAndEndsWithItsRepo
     options.LibraryPath = folder.File("NorvaleData.sdb");
     options.ListMachinePorts = false;
     options.Ports = {sim.GetGatewayPort()};
-    TGatewayTiming timing;
-    timing.RemanUnlockPause = 20ms;
-    timing.RemanLockPause = 5ms;
-    timing.FlashWritePause = 5ms;
-    timing.OutboundTimeDelay = 5ms;
-    timing.LegacyControllerDelay = 20ms;
-    timing.PingInactivity = 300ms;
-    options.SiteRunTiming = timing;
+    options.SiteRunTiming = SimQuickTiming();
     TCommissioningTiming reset;
     reset.ResetAfterLearnStart = 100ms;
     reset.ResetAfterLearnStop = 100ms;

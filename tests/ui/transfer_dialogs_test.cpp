@@ -30,16 +30,6 @@ using test::PumpUntil;
 constexpr uint32_t kTargetId = 0x01A0B0C0;
 const char* const kTarget = "01A0B0C0";
 
-json Controller(const char* id, json extra = json::object()) {
-    json controller = {{"id", id},
-                       {"code", RadioIdToString(kDefaultControllerUnlockCode)},
-                       {"rssi", 50},
-                       {"memory", {{"fill", "FF"}}}};
-    for (auto& [key, value] : extra.items())
-        controller[key] = value;
-    return controller;
-}
-
 // A project whose controller has two settings and links from a rocker and a sensor; the window opened on it and
 // connected to the simulator. Each test says how the radio windows are driven.
 struct Session {
@@ -60,8 +50,8 @@ struct Session {
         receiver.DeviceType().SetVersion("1.0.0.2");
         TargetTag = receiver.GetDeviceUID().ToString();
         const TDbDevice& rocker = project.Add("Door rocker", TLinkTableType::lttNone, 0x0180A2C4, test::Rocker());
-        const TDbDevice& sensor = project.Add("Ceiling sensor", TLinkTableType::lttNone, 0x0180A2C5,
-                                              test::MultiSensor());
+        const TDbDevice& sensor =
+            project.Add("Ceiling sensor", TLinkTableType::lttNone, 0x0180A2C5, test::MultiSensor());
         project.Link(rocker, 1, receiver, 1);
         project.Link(rocker, 2, receiver, 2);
         project.Link(sensor, 1, receiver, 2);
@@ -131,7 +121,7 @@ struct Watched {
 // The upload passes its stages one after the other, ends verified and closes by itself; Escape and the window's
 // close button do nothing while it works.
 TEST(TransferWindows, UploadPassesItsStagesAndClosesAfterSuccess) {
-    Session session(TLinkTableType::lttLegacyNoSubprocessor, {Controller(kTarget, {{"answerDelayMs", 20}})});
+    Session session(TLinkTableType::lttLegacyNoSubprocessor, {test::SimController(kTarget, {{"answerDelayMs", 20}})});
     Watched seen;
     bool escapedWhileWorking = false;
     session.Drive = [&](QDialog& shown) {
@@ -155,9 +145,9 @@ TEST(TransferWindows, UploadPassesItsStagesAndClosesAfterSuccess) {
     };
     session.Window->RunTransfer("Upload Links and Settings", session.TargetTag);
     EXPECT_TRUE(escapedWhileWorking);
-    for (const char* stage : {"Pinging device...", "Writing Link Table...", "Validating Link Table...",
-                              "Writing Operating Settings...", "Validating Operating Settings...",
-                              "Resetting device..."})
+    for (const char* stage :
+         {"Pinging device...", "Writing Link Table...", "Validating Link Table...", "Writing Operating Settings...",
+          "Validating Operating Settings...", "Resetting device..."})
         EXPECT_TRUE(seen.Saw(stage)) << stage;
     EXPECT_EQ(seen.Progress, (std::vector<int>{14, 28, 42, 56, 71, 100}));
     EXPECT_FALSE(session.Window->Document().IsModified());
@@ -166,8 +156,10 @@ TEST(TransferWindows, UploadPassesItsStagesAndClosesAfterSuccess) {
 // A byte that does not take: the status stays with OK; OK closes without success. Cancel stops the next one
 // between stages and says so.
 TEST(TransferWindows, FailedOrCancelledUploadKeepsItsStatusWithOk) {
-    Session session(TLinkTableType::lttLegacyNoSubprocessor,
-                    {Controller(kTarget, {{"answerDelayMs", 20}, {"faults", {{"stuck", {{{"address", "7E05"}, {"value", "55"}}}}}}})});
+    Session session(
+        TLinkTableType::lttLegacyNoSubprocessor,
+        {test::SimController(
+            kTarget, {{"answerDelayMs", 20}, {"faults", {{"stuck", {{{"address", "7E05"}, {"value", "55"}}}}}}})});
     int result = -1;
     session.Drive = [&](QDialog& shown) {
         auto& dialog = dynamic_cast<TUploadDialog&>(shown);
@@ -217,7 +209,7 @@ TEST(TransferWindows, DownloadsRefreshTheProject) {
                           {{"address", "B100"}, {"hex", "0180A2C4F6020103000000000BADCAFEF6020103"}},
                           {{"address", "B114"}, {"hex", "00000000"}}};
     Session session(TLinkTableType::lttLegacySubprocessor,
-                    {Controller(kTarget, {{"memory", {{"fill", "00"}, {"patches", patches}}}})});
+                    {test::SimController(kTarget, {{"memory", {{"fill", "00"}, {"patches", patches}}}})});
     session.Drive = [&](QDialog& shown) {
         auto& dialog = dynamic_cast<TDownloadSettingsDialog&>(shown);
         EXPECT_EQ(dialog.windowTitle(), "Download Device Settings");
@@ -261,7 +253,7 @@ TEST(TransferWindows, DownloadsRefreshTheProject) {
 // ID another project device has is refused; OK assigns the chosen one and takes it off the discovered list.
 TEST(TransferWindows, SelectOrdersByPingAndRefusesADuplicate) {
     Session session(TLinkTableType::lttTessaro0,
-                    {Controller("01A0B0D1", {{"rssi", 80}}), Controller("01A0B0D2", {{"rssi", 40}})});
+                    {test::SimController("01A0B0D1", {{"rssi", 80}}), test::SimController("01A0B0D2", {{"rssi", 40}})});
     const TDbDevice& target = session.Target();
     for (uint32_t id : {0x01A0B0D0u, 0x01A0B0D1u, 0x01A0B0D2u, 0x0180A2C4u}) { // D0 does not answer; C4 is taken
         auto controller = target.CreateCopy();
@@ -313,7 +305,7 @@ TEST(TransferWindows, SelectOrdersByPingAndRefusesADuplicate) {
 
 // A cancel or close of the select window during its ping waits for the ping to end; nothing is freed under it.
 TEST(TransferWindows, SelectClosedDuringItsPing) {
-    Session session(TLinkTableType::lttTessaro0, {Controller("01A0B0D1")});
+    Session session(TLinkTableType::lttTessaro0, {test::SimController("01A0B0D1")});
     for (uint32_t id : {0x01A0B0D1u, 0x01A0B0D5u, 0x01A0B0D6u}) {
         auto controller = session.Target().CreateCopy();
         controller->SetDeviceUID(TGuid::NewGuid());
@@ -336,8 +328,8 @@ TEST(TransferWindows, SelectClosedDuringItsPing) {
 // whose firmware cannot be read is not.
 TEST(TransferWindows, FindRefreshFillsTheDiscoveredList) {
     const json firmware = {{"fill", "FF"}, {"firmware", {{"version", "1.0.0.5"}, {"name", "TSR-TP8"}}}};
-    const json readable = Controller("01A0B0E1", {{"queryIdDelayMaxMs", 300}, {"memory", firmware}});
-    const json unreadable = Controller("01A0B0E2", {{"queryIdDelayMaxMs", 300}});
+    const json readable = test::SimController("01A0B0E1", {{"queryIdDelayMaxMs", 300}, {"memory", firmware}});
+    const json unreadable = test::SimController("01A0B0E2", {{"queryIdDelayMaxMs", 300}});
     Session session(TLinkTableType::lttTessaro0, {readable, unreadable});
     session.Drive = [&](QDialog& shown) {
         auto& dialog = dynamic_cast<TFindControllersDialog&>(shown);
@@ -360,12 +352,12 @@ TEST(TransferWindows, FindRefreshFillsTheDiscoveredList) {
     ASSERT_NE(session.Window->RemanCommand(), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return session.Window->RemanCommand()->Succeeded(); }, 10s));
     const auto action = session.Sim->WaitForLog(
-        [](const json& line) { return line.value("event", "") == "action" && line.value("id", "") == "01A0B0E1"; },
-        5s);
+        [](const json& line) { return line.value("event", "") == "action" && line.value("id", "") == "01A0B0E1"; }, 5s);
     ASSERT_TRUE(action);
     EXPECT_TRUE(session.Sim->WaitForLog(
         [&](const json& line) {
-            return line.value("event", "") == "locked" && line.value("id", "") == "01A0B0E1" && line["t"] >= (*action)["t"];
+            return line.value("event", "") == "locked" && line.value("id", "") == "01A0B0E1" &&
+                   line["t"] >= (*action)["t"];
         },
         5s));
 }
