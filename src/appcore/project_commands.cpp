@@ -360,9 +360,11 @@ TCommandOutcome TProjectCommands::RemoveAssociationToChannel(const std::string& 
     if (point == nullptr || point->GetChannelUID().IsEmpty())
         return outcome;
     const TGuid channel = point->GetChannelUID();
-    if (project.Devices().ChannelByUID(channel) == nullptr) {
-        // A file from before deletes released their control points may name a channel that is gone: without this
-        // the control point could never be assigned again.
+    const TProjectDeviceChannel* assigned = project.Devices().ChannelByUID(channel);
+    if (assigned == nullptr || assigned->GetControlPointUID() != *uid) {
+        // A file from before deletes released their control points may name a channel that is gone, or one that
+        // serves another control point by now: this claim is stale, and without clearing it the control point
+        // could never be assigned again. The channel keeps its own assignment.
         point->SetChannelUID(TGuid{});
     } else if (!project.ReleaseChannelFromControlPoint(channel, *uid)) {
         return outcome;

@@ -313,6 +313,15 @@ TEST_F(Commands, DeletesAskWhereTheyMustAndReleaseDanglingAssignments) {
     EXPECT_TRUE(fCommands.RemoveAssociationToChannel(Tag(point.GetUID())).ModelChanged);
     EXPECT_TRUE(point.GetChannelUID().IsEmpty());
     EXPECT_FALSE(fCommands.RemoveAssociationEnabled(Tag(point.GetUID())));
+    // So can one naming a channel that serves another control point; that assignment stays.
+    TLightingConnection& serving = space.LightingZones().Items(0).LightingConnections().Items(1);
+    TProjectDeviceChannel& served = other.Channels().Items(1);
+    ASSERT_TRUE(Project().AssignChannelToControlPoint(served.GetUID(), serving.GetUID()));
+    point.SetChannelUID(served.GetUID());
+    EXPECT_TRUE(fCommands.RemoveAssociationToChannel(Tag(point.GetUID())).ModelChanged);
+    EXPECT_TRUE(point.GetChannelUID().IsEmpty());
+    EXPECT_EQ(serving.GetChannelUID(), served.GetUID());
+    EXPECT_EQ(served.GetControlPointUID(), serving.GetUID());
 
     const std::string building = Tag(Project().Site().Buildings().Items(0).GetUID());
     fDialogs.Confirmations = {false, true};
