@@ -1,6 +1,7 @@
 #include "model/device_library.h"
 
 #include "model/device_type.h"
+#include "model/nvx_version.h"
 #include "model/project_devices.h"
 
 namespace brevanti {
@@ -28,6 +29,17 @@ TDbOperationResult AddDefaultDevicesOfDeviceType(IDeviceLibrary& library, const 
         }
     }
     return result;
+}
+
+std::optional<TFirmwareTypeMatch> LibraryTypeForFirmware(IDeviceLibrary& library, const std::string& firmwareName,
+                                                         const std::string& firmwareVersion) {
+    TNvxVersionList versions;
+    if (!library.FirmwareVersionsForFirmwareName(firmwareName, versions).NoError || versions.Count() == 0)
+        return std::nullopt;
+    const TNvxVersion* match = versions.GreatestVersionLessThanOrEqualTo(firmwareVersion);
+    if (!match)
+        return std::nullopt;
+    return TFirmwareTypeMatch{match->GetTagGUID(), match->ToString()};
 }
 
 } // namespace brevanti

@@ -3,6 +3,7 @@
 #include "model/db_operation_result.h"
 #include "model/guid.h"
 
+#include <optional>
 #include <string>
 
 namespace brevanti {
@@ -47,5 +48,14 @@ public:
 // library and, on success, names it after the type and appends it. Returns the first failed read, else success.
 TDbOperationResult AddDefaultDevicesOfDeviceType(IDeviceLibrary& library, const TDbDeviceTypes& deviceTypes,
                                                  TDbDevices& devices);
+
+// The library type a controller's firmware stands for: of the types of that firmware family, the one whose version
+// is the greatest not newer than the firmware read. Nothing when the family is unknown or every type is newer.
+struct TFirmwareTypeMatch {
+    TGuid TypeUID;
+    std::string Version; // the matched library version as text
+};
+std::optional<TFirmwareTypeMatch> LibraryTypeForFirmware(IDeviceLibrary& library, const std::string& firmwareName,
+                                                         const std::string& firmwareVersion);
 
 } // namespace brevanti

@@ -13,7 +13,6 @@
 #include "gateway/platform/serial_port_list.h"
 #include "gateway/platform/serial_port_posix.h"
 #include "model/name_compare.h"
-#include "model/nvx_version.h"
 #include "ui/device_info_tab.h"
 #include "ui/channel_tree_tab.h"
 #include "ui/commission_site_dialog.h"
@@ -855,13 +854,8 @@ bool TfrmBrevantiMain::FindControllers() {
     const auto typeFor = [this](const std::string& firmware, const std::string& version) -> std::optional<TGuid> {
         if (!fLibrary || !fDatabaseConnected)
             return std::nullopt;
-        TNvxVersionList versions;
-        if (!fLibrary->FirmwareVersionsForFirmwareName(firmware, versions).NoError || versions.Count() == 0)
-            return std::nullopt;
-        const TNvxVersion* match = versions.GreatestVersionLessThanOrEqualTo(version);
-        if (!match)
-            return std::nullopt;
-        return match->GetTagGUID();
+        const auto match = LibraryTypeForFirmware(*fLibrary, firmware, version);
+        return match ? std::optional<TGuid>(match->TypeUID) : std::nullopt;
     };
     auto workflow = std::make_unique<TFindControllersWorkflow>(
         fGateway.get(), &fDocument->Project().Devices(),

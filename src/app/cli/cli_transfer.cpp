@@ -11,7 +11,6 @@
 #include "gateway/platform/serial_port_posix.h"
 #include "gateway/ui_loop.h"
 #include "model/json_file.h"
-#include "model/nvx_version.h"
 #include "model/project_document.h"
 
 #include <chrono>
@@ -338,16 +337,11 @@ int Find(const Args& args) {
         [&](const std::string& name, const std::string& version) -> std::optional<std::pair<std::string, std::string>> {
             if (!haveLibrary)
                 return std::nullopt;
-            TNvxVersionList versions;
-            if (!library.FirmwareVersionsForFirmwareName(name, versions).NoError || versions.Count() == 0)
-                return std::nullopt;
-            const TNvxVersion* match = versions.GreatestVersionLessThanOrEqualTo(version);
-            if (!match)
-                return std::nullopt;
+            const auto match = LibraryTypeForFirmware(library, name, version);
             TDbDeviceType type;
-            if (!library.DeviceTypeRead(match->GetTagGUID(), type).NoError || type.GetDeviceTypeName().empty())
+            if (!match || !library.DeviceTypeRead(match->TypeUID, type).NoError || type.GetDeviceTypeName().empty())
                 return std::nullopt;
-            return std::make_pair(type.GetDeviceTypeName(), match->ToString());
+            return std::make_pair(type.GetDeviceTypeName(), match->Version);
         });
     find.SetUnlockCode(command.Code);
     ReportProgress(find);
